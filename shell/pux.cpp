@@ -2,6 +2,7 @@
 #include "AbzFinestre.h"
 #include "FenFinestre.h"
 #include "KvCloseOnSignal.h"
+#include "PuxFinestre.h"
 #include "PuxRigaComando.h"
 
 int main(int argc, char** argv) {
@@ -12,5 +13,6 @@ int main(int argc, char** argv) {
   AbiRegistraFinestre();
   AbzRegistraFinestre();
   FenRegistraFinestre();
+  PuxRegistraFinestre();
   return PuxRigaComando(argc, argv);
 }
