@@ -18,7 +18,7 @@ namespace DbSchema {
 namespace {
 
 // Bump together with a new file in db/upgrade named "<version>_what.sql".
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 const QString kVersionAppl = QStringLiteral("PUX");
 const QString kDbVersion = QStringLiteral("6.91.00");
 

@@ -2,6 +2,7 @@
 
 #include "KvWindowFactory.h"
 #include "PuxFCriteri.h"
+#include "PuxFPreventivi.h"
 
 namespace {
 
@@ -14,4 +15,5 @@ void registra(const char* classe) {
 
 void PuxRegistraFinestre() {
   registra<TfmPuxCriteri>("TfmPuxCriteri");
+  registra<TfmPuxPreventivi>("TfmPuxPreventivi");
 }

@@ -58,6 +58,17 @@ CREATE INDEX IX_TPRE_DWG_ESFIN ON TPRE_PREVENTIVI (IDWGID, IPREESERCIZIOFIN, SPR
 CREATE INDEX IX_TPRE_CIG ON TPRE_PREVENTIVI (ICCDID_CIG);
 CREATE INDEX IX_TPRE_DATA ON TPRE_PREVENTIVI (DPREDATA);
 
+-- The numbering of the procedures of an institute and financial year: a new
+-- procedure updates its row before reading the greatest number, inside the
+-- transaction that inserts it, so that two clerks saving at the same moment
+-- wait for each other and never take the same number.
+CREATE TABLE TPRN_NUMERAZIONI (
+  IDWGID            INTEGER NOT NULL,
+  IPRNESERCIZIOFIN  INTEGER NOT NULL,
+  DPRNULTIMO        TIMESTAMP,
+  CONSTRAINT PK_TPRN_NUMERAZIONI PRIMARY KEY (IDWGID, IPRNESERCIZIOFIN)
+);
+
 -- Articles requested by a procedure, with requested and final quantity.
 -- An article occurs at most once per procedure. The rows go with their
 -- procedure; a requested article that offers have priced cannot be removed.

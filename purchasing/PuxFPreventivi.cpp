@@ -1,0 +1,124 @@
+#include "PuxFPreventivi.h"
+
+#include "FenUDatabase.h"
+#include "KvMessageDlg.h"
+#include "KvQueryCollection.h"
+#include "PuxContesto.h"
+#include "PuxMPreventivi.h"
+#include "PuxRPreventivi.h"
+
+#include <QLayout>
+#include <QMdiSubWindow>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QWidget* pagina(QTabWidget* pc, const char* nome, const QString& titolo) {
+  auto* p = new QWidget(pc);
+  p->setObjectName(QString::fromLatin1(nome));
+  auto* layout = new QVBoxLayout(p);
+  layout->setContentsMargins(0, 0, 0, 0);
+  // Until a frame takes its place.
+  auto* segnaposto = new QWidget(p);
+  segnaposto->setObjectName(QStringLiteral("segnaposto"));
+  layout->addWidget(segnaposto);
+  pc->addTab(p, titolo);
+  return p;
+}
+
+}  // namespace
+
+TfmPuxPreventivi::TfmPuxPreventivi(QWidget* parent) : TfmKvChildDB(parent) {
+  setObjectName(QStringLiteral("TfmPuxPreventivi"));
+  setWindowTitle(QStringLiteral("Preventivi"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(2, 2, 2, 2);
+  dmPuxPreventivi = new TdmPuxPreventivi(this);
+  spPreventivi = new QSplitter(Qt::Vertical, this);
+  spPreventivi->setObjectName(QStringLiteral("spPreventivi"));
+  frPuxPreventivi = new TfrPuxPreventivi(*dmPuxPreventivi, spPreventivi);
+  pcDettaglio = new QTabWidget(spPreventivi);
+  pcDettaglio->setObjectName(QStringLiteral("pcDettaglio"));
+  pcDettaglio->setDocumentMode(true);  // flat page buttons
+  tsFornitori = pagina(pcDettaglio, "tsFornitori", QStringLiteral("Fornitori"));
+  tsArticoli = pagina(pcDettaglio, "tsArticoli", QStringLiteral("Articoli"));
+  tsCondizioni = pagina(pcDettaglio, "tsCondizioni", QStringLiteral("Condizioni di Fornitura"));
+  spPreventivi->addWidget(frPuxPreventivi);
+  spPreventivi->addWidget(pcDettaglio);
+  spPreventivi->setStretchFactor(0, 3);
+  spPreventivi->setStretchFactor(1, 2);
+  layout->addWidget(spPreventivi);
+  resize(1100, 680);
+
+  TKvQueryCollection* preventivi = dmPuxPreventivi->xqcPreventivi;
+  connect(preventivi, &TKvQueryCollection::currentChanged, this, [this] { seguiPreventivo(false); });
+  connect(preventivi, &TKvQueryCollection::opened, this, [this] { seguiPreventivo(true); });
+  connect(preventivi, &TKvQueryCollection::rowsReset, this, [this] { seguiPreventivo(false); });
+  connect(preventivi, &TKvQueryCollection::stateChanged, this, [this] { seguiPreventivo(false); });
+  connect(preventivi, &TKvQueryCollection::rowChanged, this, [this] { seguiPreventivo(false); });
+}
+
+TfmPuxPreventivi::~TfmPuxPreventivi() = default;
+
+void TfmPuxPreventivi::installa(QWidget* pagina, QWidget* frame, std::function<void(int, bool)> imposta,
+                                std::function<KvStatus()> salva) {
+  for (QWidget* segnaposto : pagina->findChildren<QWidget*>(QStringLiteral("segnaposto"), Qt::FindDirectChildrenOnly))
+    delete segnaposto;
+  frame->setParent(pagina);
+  pagina->layout()->addWidget(frame);
+  m_dettagli.append({frame, imposta, std::move(salva)});
+  if (dmPuxPreventivi->xqcPreventivi->Active()) imposta(m_preventivo, m_bloccato);
+}
+
+void TfmPuxPreventivi::seguiPreventivo(bool sempre) {
+  if (m_seguendo) return;
+  const int id = dmPuxPreventivi->IdCorrente();
+  const bool bloccato = dmPuxPreventivi->BloccatoCorrente();
+  if (!sempre && id == m_preventivo && bloccato == m_bloccato) return;
+  m_seguendo = true;
+  // A row typed in a page belongs to the procedure it was typed for: it is
+  // saved before the pages follow; refused, the list goes back to it.
+  if (id != m_preventivo) {
+    for (const Dettaglio& d : std::as_const(m_dettagli)) {
+      if (!d.frame) continue;
+      if (KvStatus salvato = d.salva(); !salvato) {
+        KvShowFailure(salvato.failure());
+        TKvQueryCollection* c = dmPuxPreventivi->xqcPreventivi;
+        if (c->GetState() == KvState::Insert) c->Cancel();
+        if (m_preventivo >= 0) c->Locate(QStringLiteral("IPREID"), m_preventivo);
+        m_seguendo = false;
+        return;
+      }
+    }
+  }
+  m_preventivo = id;
+  m_bloccato = bloccato;
+  for (const Dettaglio& d : std::as_const(m_dettagli))
+    if (d.frame) d.imposta(id, bloccato);
+  m_seguendo = false;
+}
+
+void TfmPuxPreventivi::FormCreate() {
+  if (!EsercizioValido(Contesto.DwgId, Contesto.EsercizioFin)) {
+    MsgEsercizioNonValido();
+    RefuseOpen();
+    return;
+  }
+  const FenDateEsercizio date = LeggiDateEsercizio(Contesto.EsercizioFin, Contesto.DwgId);
+  Contesto.InizioEsercizio = date.inizio;
+  Contesto.FineEsercizio = date.fine;
+  pcDettaglio->setCurrentWidget(tsFornitori);
+}
+
+void TfmPuxPreventivi::FormShow() {
+  if (!KvReport(frPuxPreventivi->Apri())) return RefuseOpen();
+  if (QMdiSubWindow* finestra = SubWindow()) finestra->setWindowState(finestra->windowState() | Qt::WindowMaximized);
+}
+
+void TfmPuxPreventivi::FormClose() {
+  for (const Dettaglio& d : std::as_const(m_dettagli))
+    if (d.frame) d.imposta(-1, false);
+  dmPuxPreventivi->xqcPreventivi->Close();
+}
