@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 class TKvDBLookupEdit;
 
 // Lookup presets of the supplier registry. Windows of other subsystems apply
@@ -9,3 +11,11 @@ class TKvDBLookupEdit;
 // SBENRAGSOC, searched in "Cerca Beneficiario" ("Beneficiari": name, tax
 // code, VAT number).
 void ImpostaLookupBeneficiari(TKvDBLookupEdit& lookup);
+
+// The places (municipality, province, state) of births, offices and
+// registrations: key ISRPCID, showing COMUNE ("Modena (MO) - Italia"),
+// typed as the municipality's name. The search window ("Comuni") lists the
+// places of the state statoRiga gives (the row's state; Italy when not
+// above 0), in TfmSearchLoco with its state selector when the municipality
+// module opens, else in the plain search window.
+void ImpostaLookupLuoghi(TKvDBLookupEdit& lookup, std::function<int()> statoRiga);

@@ -1,0 +1,3 @@
+#include "AbiMBen.h"
+
+void TdmBeneficiari::PreparaSchede() {}
