@@ -1,13 +1,18 @@
 #include "AbiCBankClass.h"
+#include "AbiUConti.h"
 #include "KvConnection.h"
 #include "KvMessageDlg.h"
 #include "PuxTestDb.h"
+#include "TKvAttShell.h"
 
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QFile>
 #include <QSqlQuery>
 #include <QString>
+#include <QTemporaryDir>
+#include <QUrl>
 
 namespace {
 
@@ -217,6 +222,119 @@ TEST_F(AbiBancheTest, FailedBranchLeavesNoBankBehind) {
   EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM TBAN_BANCHE WHERE SBANABI = '05428'")), 0);
   ASSERT_EQ(KvMessageScript::Messages().size(), 1);
   EXPECT_EQ(KvMessageScript::Messages().first().type, TMsgDlgType::mtError);
+}
+
+// The one-time recomputation of every supplier's IBAN, on the demo suppliers
+// with a few accounts spoiled.
+class AbiRicalcoloIbanTest : public PuxDbTest {
+ protected:
+  void SetUp() override {
+    PuxDbTest::SetUp();
+    KvMessageScript::Begin();
+    ASSERT_TRUE(m_root.isValid());
+    qputenv("PUX_ROOT", m_root.path().toUtf8());
+    TKvAttShell::SetDocumentOpener([this](const QUrl& url) {
+      m_aperti << url.toLocalFile();
+      return true;
+    });
+    // Account 2: number typed short, no IBAN; account 3: wrong CIN and IBAN.
+    Exec(
+        QStringLiteral("UPDATE TSPRBEN SET SSPRBENNUMCC = '411278', SSPRBENCIN = NULL, SSPRBENCININT = NULL, "
+                       "SSPRBENSTATO = NULL, SSPRBENIBAN = NULL WHERE ISPRBENID = 2"));
+    Exec(
+        QStringLiteral("UPDATE TSPRBEN SET SSPRBENCIN = 'A', SSPRBENIBAN = 'IT00A0306902400100000008652' "
+                       "WHERE ISPRBENID = 3"));
+    // Left alone: a deleted supplier's account, a deleted account, an
+    // account whose payment method is not offered any more.
+    Exec(QStringLiteral("UPDATE TBEN_BENEFICIARI SET DDELETE = CURRENT_TIMESTAMP WHERE IBENID = 5"));
+    Exec(QStringLiteral("UPDATE TSPRBEN SET SSPRBENIBAN = 'GUASTO' WHERE ISPRBENID IN (6, 7, 12)"));
+    Exec(QStringLiteral("UPDATE TSPRBEN SET DDELETE = CURRENT_TIMESTAMP WHERE ISPRBENID = 7"));
+    Exec(QStringLiteral("UPDATE TMPG_MODPAGAM SET LMPGPAG = 0, LMPGRISC = 0 WHERE IMPGID = 10"));
+  }
+  void TearDown() override {
+    TKvAttShell::SetDocumentOpener({});
+    qunsetenv("PUX_ROOT");
+    KvMessageScript::End();
+    PuxDbTest::TearDown();
+  }
+  // An account number no IBAN can hold, on Emilia Digital Service's second account.
+  void guastaConto4() { Exec(QStringLiteral("UPDATE TSPRBEN SET SSPRBENNUMCC = '1234567890123' WHERE ISPRBENID = 4")); }
+  QString conto(int id) {
+    return Scalar(QStringLiteral("SELECT SSPRBENNUMCC || '|' || SSPRBENCIN || '|' || SSPRBENCININT || '|' || "
+                                 "SSPRBENSTATO || '|' || SSPRBENIBAN FROM TSPRBEN WHERE ISPRBENID = %1")
+                      .arg(id))
+        .toString();
+  }
+  QString iban(int id) {
+    return Scalar(QStringLiteral("SELECT SSPRBENIBAN FROM TSPRBEN WHERE ISPRBENID = %1").arg(id)).toString();
+  }
+  QTemporaryDir m_root;
+  QStringList m_aperti;
+};
+
+TEST_F(AbiRicalcoloIbanTest, RewritesComputableAccountsAndNamesTheOthers) {
+  guastaConto4();
+  QList<QPair<int, int>> passi;
+  const KvResult<TEsitoRicalcoloIban> esito = RicalcolaIbanBeneficiari([&](int fatti, int totale, const QString&) {
+    passi.append({fatti, totale});
+  });
+  ASSERT_TRUE(esito) << esito.error().toStdString();
+  EXPECT_EQ(conto(2), QStringLiteral("000000411278|Z|17|IT|IT17Z0611567270000000411278"));
+  // Its other account cannot be computed: the supplier keeps both as they were.
+  EXPECT_EQ(iban(3), QStringLiteral("IT00A0306902400100000008652"));
+  EXPECT_EQ(esito->errori, QStringList{QStringLiteral("Emilia Digital Service S.p.A.")});
+  for (int lasciato : {6, 7, 12}) EXPECT_EQ(iban(lasciato), QStringLiteral("GUASTO")) << lasciato;
+  EXPECT_EQ(iban(10), QStringLiteral("DE97700202700660123456"));  // foreign bank, no branch
+  EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM TSPRBEN WHERE ISPRBENID = 14 AND SSPRBENIBAN IS NULL")), 1);
+  // Progress: once before the first supplier, then once per supplier in use.
+  ASSERT_EQ(passi.size(), 15);
+  EXPECT_EQ(passi.first(), std::pair(0, 14));
+  EXPECT_EQ(passi.last(), std::pair(14, 14));
+  EXPECT_EQ(esito->beneficiari, 14);
+}
+
+TEST_F(AbiRicalcoloIbanTest, ErrorsGoToTheLogWhichIsOpened) {
+  guastaConto4();
+  TKvAttShell shell;
+  ASSERT_TRUE(AggiornaIbanBeneficiari(shell));
+  EXPECT_EQ(KvMessageScript::Texts(),
+            QStringList{QStringLiteral("Operazione terminata con errori!\r\nControllare i Beneficiari nell'elenco, "
+                                       "perchè non è stato possibile calcolare l'IBAN.")});
+  const QString log = FileErroriIban(QDate::currentDate());
+  EXPECT_TRUE(log.startsWith(m_root.path()));
+  EXPECT_TRUE(log.endsWith(QStringLiteral("/var/log/fen/ErrorBenIBAN") +
+                           QDate::currentDate().toString(QStringLiteral("yyMMdd")) + QStringLiteral(".txt")))
+      << log.toStdString();
+  QFile file(log);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromUtf8(file.readAll()), QStringLiteral("Emilia Digital Service S.p.A.\n"));
+  EXPECT_EQ(m_aperti, QStringList{log});
+}
+
+TEST_F(AbiRicalcoloIbanTest, OfferedOnceUntilDone) {
+  Exec(QStringLiteral("UPDATE TYXAR_XMLARCHIVIO SET ILOCKED = NULL WHERE IYXARID = 5002"));
+  const QString domanda = QStringLiteral("Eseguire il calcolo automatico dell'IBAN per tutti i Beneficiari?");
+  TKvAttShell shell;
+
+  KvMessageScript::Answer(mrNo);
+  EXPECT_FALSE(OffriRicalcoloIban(shell));
+  EXPECT_EQ(KvMessageScript::Texts(), QStringList{domanda});
+  EXPECT_TRUE(iban(2).isEmpty());
+  EXPECT_TRUE(Scalar(QStringLiteral("SELECT ILOCKED FROM TYXAR_XMLARCHIVIO WHERE IYXARID = 5002")).isNull());
+
+  KvMessageScript::Clear();
+  KvMessageScript::Answer(mrYes);
+  EXPECT_TRUE(OffriRicalcoloIban(shell));
+  EXPECT_EQ(KvMessageScript::Texts(), (QStringList{domanda, QStringLiteral("Operazione terminata!")}));
+  EXPECT_EQ(iban(2), QStringLiteral("IT17Z0611567270000000411278"));
+  EXPECT_EQ(Scalar(QStringLiteral("SELECT ILOCKED FROM TYXAR_XMLARCHIVIO WHERE IYXARID = 5002")).toInt(), 1);
+  // A clean run writes no log and opens nothing.
+  EXPECT_FALSE(QFile::exists(FileErroriIban(QDate::currentDate())));
+  EXPECT_TRUE(m_aperti.isEmpty());
+
+  KvMessageScript::Clear();
+  EXPECT_FALSE(OffriRicalcoloIban(shell));
+  EXPECT_TRUE(KvMessageScript::Texts().isEmpty());
 }
 
 }  // namespace
