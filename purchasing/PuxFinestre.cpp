@@ -3,6 +3,7 @@
 #include "KvWindowFactory.h"
 #include "PuxFCriteri.h"
 #include "PuxFPreventivi.h"
+#include "PuxFWGeneraPrevRic.h"
 
 namespace {
 
@@ -16,4 +17,5 @@ void registra(const char* classe) {
 void PuxRegistraFinestre() {
   registra<TfmPuxCriteri>("TfmPuxCriteri");
   registra<TfmPuxPreventivi>("TfmPuxPreventivi");
+  registra<TfmPuxFWGeneraPrevRic>("TfmPuxFWGeneraPrevRic");
 }
