@@ -216,7 +216,10 @@ bool TdmBeneficiari::Collega() {
   for (TKvQueryCollection* c : findChildren<TKvQueryCollection*>(QString(), Qt::FindDirectChildrenOnly))
     c->SetConnectionName(name);
   if (!xqcBeneficiari->Active()) xqcBeneficiari->SetCommandText(SqlBeneficiari());
-  return true;
+  // A database whose registry cannot be read is refused now, not at the
+  // first list.
+  QSqlQuery prova(QSqlDatabase::database(name));
+  return prova.prepare(SqlBeneficiari());
 }
 
 void TdmBeneficiari::PreparaIstruzioni() {

@@ -78,7 +78,8 @@ class TdmBeneficiari : public QObject {
   bool NuovaSedeRiferimento = false;
 
   // Binds every collection to the global connection and (re)sets the
-  // supplier list statement; false when the connection is not open.
+  // supplier list statement; false when the connection is not open or the
+  // supplier list cannot be read from it.
   bool Collega();
 
   // The supplier list statement (every supplier not deleted, by name).
