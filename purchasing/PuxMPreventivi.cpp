@@ -1,6 +1,7 @@
 #include "PuxMPreventivi.h"
 
 #include "FenUDatabase.h"
+#include "KvConnection.h"
 #include "KvQueryCollection.h"
 #include "KvSql.h"
 #include "KvTransaction.h"
@@ -36,6 +37,11 @@ bool conflittoNumerazione(const KvFailure& f) {
          t.contains(QLatin1String("PK_TPRN_NUMERAZIONI"), Qt::CaseInsensitive);
 }
 
+// A hook's refusal with the engine's text, which tells a conflict apart.
+QString testoRifiuto(const KvFailure& f) {
+  return f.detail.isEmpty() || f.text.contains(f.detail) ? f.text : f.text + QLatin1Char('\n') + f.detail;
+}
+
 QString testoData(const QDate& d) {
   return d.toString(QStringLiteral("dd/MM/yyyy"));
 }
@@ -66,15 +72,16 @@ TdmPuxPreventivi::TdmPuxPreventivi(QObject* parent) : QObject(parent) {
       p.FieldValues->Add(QStringLiteral("IDWGID"), Contesto.DwgId);
       p.FieldValues->Add(QStringLiteral("IPREESERCIZIOFIN"), Contesto.EsercizioFin);
       p.FieldValues->Add(QStringLiteral("ILOCKED"), nullo(QMetaType::Int));
-      if (KvStatus numerato = numera(p); !numerato) return p.Refuse(numerato.error());
+      if (KvStatus numerato = numera(p); !numerato) return p.Refuse(testoRifiuto(numerato.failure()));
     }
   };
   xqcPreventivi->KvAfterExec = [this](TKvQueryProp& p) {
     if (p.TableName != kTabella) return;
     if (p.QueryKind == TKvQueryProp::Insert) {
-      if (KvStatus fatto = dopoInserimento(p); !fatto) p.Refuse(fatto.error());
+      if (KvStatus fatto = dopoInserimento(p); !fatto) p.Refuse(testoRifiuto(fatto.failure()));
     } else if (p.QueryKind == TKvQueryProp::Delete && m_criterioCancellato > 0) {
-      if (KvStatus fatto = SbloccaCriterio(m_criterioCancellato, Connessione()); !fatto) p.Refuse(fatto.error());
+      if (KvStatus fatto = SbloccaCriterio(m_criterioCancellato, Connessione()); !fatto)
+        p.Refuse(testoRifiuto(fatto.failure()));
     }
   };
 }
@@ -115,7 +122,7 @@ void TdmPuxPreventivi::SetConnectionName(const QString& name) {
 }
 
 QSqlDatabase TdmPuxPreventivi::Connessione() const {
-  return m_connessione.isEmpty() ? QSqlDatabase::database() : QSqlDatabase::database(m_connessione);
+  return m_connessione.isEmpty() ? qqoKvGlobConn() : QSqlDatabase::database(m_connessione);
 }
 
 KvStatus TdmPuxPreventivi::Apri() {

@@ -39,10 +39,12 @@ KvStatus inTransaction(const std::function<KvStatus()>& body) {
   return KvInTransaction(qqoKvGlobConn(), body);
 }
 
+// A number typed by hand that is not made of digits counts as none: it
+// cannot be converted, and it must not stop the start.
 const char* kNumeroMancante =
-    "UPDATE TPre_Preventivi pre SET sPreCod = lpad((SELECT MAX(CAST(CASE WHEN ltrim(pre_s.sPreCod) = '' THEN 0 "
-    "ELSE pre_s.sPreCod END AS INTEGER)) + 1 FROM tpre_preventivi pre_s WHERE pre_s.idwgid = pre.idwgid AND "
-    "pre_s.IPREESERCIZIOFIN = pre.IPREESERCIZIOFIN), 5, '0') WHERE ltrim(sPreCod) = ''";
+    "UPDATE TPre_Preventivi pre SET sPreCod = lpad((SELECT MAX(CASE WHEN TRIM(pre_s.sPreCod) SIMILAR TO "
+    "'[0-9]+' THEN CAST(TRIM(pre_s.sPreCod) AS INTEGER) ELSE 0 END) + 1 FROM tpre_preventivi pre_s WHERE "
+    "pre_s.idwgid = pre.idwgid AND pre_s.IPREESERCIZIOFIN = pre.IPREESERCIZIOFIN), 5, '0') WHERE ltrim(sPreCod) = ''";
 
 }  // namespace
 
@@ -75,6 +77,20 @@ KvStatus NumeriPreventivi() {
       if (KvStatus done = KvSql::Exec(sql, {{QStringLiteral("IPREID"), id}}); !done) return done;
     return {};
   });
+}
+
+KvResult<QStringList> NumeriNonUtilizzabili() {
+  QStringList righe;
+  const KvStatus read = KvSql::Rows(
+      QStringLiteral("SELECT sPreCod, iPreEsercizioFin, sPreDescS FROM TPRE_PREVENTIVI WHERE ltrim(sPreCod) <> '' "
+                     "AND NOT (TRIM(sPreCod) SIMILAR TO '[0-9]+') ORDER BY iPreEsercizioFin, sPreCod, iPreId"),
+      {}, [&](const QSqlQuery& q) {
+        righe << QStringLiteral("Il Preventivo Numero \"%1\" dell'esercizio %2 (%3) ha un numero non utilizzabile: "
+                                "il numero deve essere composto da sole cifre.")
+                     .arg(q.value(0).toString().trimmed(), q.value(1).toString(), q.value(2).toString().trimmed());
+      });
+  if (!read) return read.failure();
+  return righe;
 }
 
 KvStatus MigrazioneAvcp() {
@@ -136,9 +152,17 @@ KvStatus SceltaContraente2019() {
 
 }  // namespace PuxCorrezioni
 
-KvStatus PuxCorrezioniAvvio() {
+KvStatus PuxCorrezioniAvvio(QStringList* avvisi) {
   using namespace PuxCorrezioni;
   for (auto step : {FornitoreDurc, NumeriPreventivi, MigrazioneAvcp, IstitutoAvcp, Provincia, SceltaContraente2019})
     if (KvStatus done = step(); !done) return done;
+  if (avvisi) {
+    const KvResult<QStringList> numeri = NumeriNonUtilizzabili();
+    if (!numeri) return numeri.failure();
+    if (!numeri->isEmpty())
+      *avvisi << QStringLiteral("Attenzione!") << *numeri
+              << QStringLiteral("Correggere il numero nella finestra Preventivi: finché resta, non si possono numerare "
+                                "i nuovi preventivi di quell'esercizio.");
+  }
   return {};
 }

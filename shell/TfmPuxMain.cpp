@@ -170,7 +170,9 @@ void TfmPuxMain::OnFirstActivation() {
   m_registry.Execute();
   if (mxOLBar->count() > 2) mxOLBar->setCurrentIndex(2);
 
-  if (!KvReport(PuxCorrezioniAvvio())) return;
+  QStringList avvisi;
+  if (!KvReport(PuxCorrezioniAvvio(&avvisi))) return;
+  if (!avvisi.isEmpty()) KvMessageDlg(avvisi.join(QLatin1Char('\n')), TMsgDlgType::mtWarning, mbOK);
   PuxCalcolaDateEsercizio();
   Contesto.FenAnno = Contesto.EsercizioFin;
   Contesto.FenDwgId = Contesto.DwgId;

@@ -101,14 +101,39 @@ TEST_F(Correzioni, DurcWithoutSupplierTakesTheSupplierOfAnOfferUsingIt) {
 }
 
 TEST_F(Correzioni, AFailingStepStopsTheRest) {
-  Procedura(1, 2020, QStringLiteral("ABCDE"));  // typed by hand: the numbering cannot read it
+  Procedura(1, 2020, QStringLiteral("00001"));
   Procedura(2, 2020, QString());
+  Procedura(3, 2020, QString());
+  // The database refuses the second renumbering.
+  Exec(QStringLiteral("CREATE EXCEPTION E_PROVA 'numerazione rifiutata'"));
+  Exec(QStringLiteral("CREATE TRIGGER T_PROVA FOR TPRE_PREVENTIVI BEFORE UPDATE AS BEGIN IF (NEW.IPREID = 3) THEN "
+                      "EXCEPTION E_PROVA; END"));
   Exec(QStringLiteral("INSERT INTO TYXAR_XMLARCHIVIO (IYXARID) VALUES (30001)"));
   const KvStatus done = PuxCorrezioniAvvio();
   EXPECT_FALSE(done);
   EXPECT_FALSE(done.detail().isEmpty());
   EXPECT_EQ(Codice(2), QString());  // nothing half-done
   EXPECT_EQ(Count(QStringLiteral("TAVC_AVCP")), 0);  // later steps did not run
+}
+
+TEST_F(Correzioni, ANumberTypedWithLettersIsSkippedAndNamedAndTheLaterStepsRun) {
+  Procedura(1, 2020, QStringLiteral("00004"));
+  Procedura(2, 2020, QStringLiteral("AB12"));  // typed by hand: no number can follow it
+  Procedura(3, 2020, QString());
+  Exec(QStringLiteral("INSERT INTO TYXAR_XMLARCHIVIO (IYXARID) VALUES (30001)"));
+  QStringList avvisi;
+  ASSERT_TRUE(KvOk(PuxCorrezioniAvvio(&avvisi)));
+  EXPECT_EQ(Codice(3), QStringLiteral("00005"));
+  EXPECT_EQ(Codice(2), QStringLiteral("AB12"));
+  EXPECT_EQ(Count(QStringLiteral("TAVC_AVCP")), 3);  // the migration ran after it
+  ASSERT_EQ(avvisi.size(), 3);
+  EXPECT_EQ(avvisi[0], QStringLiteral("Attenzione!"));
+  EXPECT_EQ(avvisi[1], QStringLiteral("Il Preventivo Numero \"AB12\" dell'esercizio 2020 (Procedura 2) ha un numero "
+                                      "non utilizzabile: il numero deve essere composto da sole cifre."));
+  avvisi.clear();
+  Exec(QStringLiteral("UPDATE TPRE_PREVENTIVI SET SPRECOD = '00006' WHERE IPREID = 2"));
+  ASSERT_TRUE(KvOk(PuxCorrezioniAvvio(&avvisi)));
+  EXPECT_TRUE(avvisi.isEmpty());
 }
 
 TEST_F(PuxDbTest, ProvinceOfTheMainSeatGoesIntoTheContext) {

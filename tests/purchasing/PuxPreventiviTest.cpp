@@ -1,0 +1,404 @@
+#include "FenUDatabase.h"
+#include "KvConnection.h"
+#include "KvDbControls.h"
+#include "KvSql.h"
+#include "KvTestResult.h"
+#include "PuxAcquistiFixture.h"
+#include "PuxFPreventivi.h"
+#include "PuxMPreventivi.h"
+#include "PuxRPreventivi.h"
+#include "TKvDBLookupEdit.h"
+
+#include <QAction>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QToolButton>
+
+#include <latch>
+#include <thread>
+#include <vector>
+
+namespace {
+
+class Preventivi : public Acquisti {
+ protected:
+  void SetUp() override {
+    Acquisti::SetUp();
+    Anno(2026);
+  }
+  // The working year and its days, as the window reads them.
+  void Anno(int anno) {
+    Contesto.EsercizioFin = anno;
+    const FenDateEsercizio d = LeggiDateEsercizio(anno, 1);
+    Contesto.InizioEsercizio = d.inizio;
+    Contesto.FineEsercizio = d.fine;
+  }
+  TfmPuxPreventivi* Apri(Programma& p) {
+    auto* w = p.Apri<TfmPuxPreventivi>("xafPreventivi");
+    EXPECT_NE(w, nullptr) << Messaggi().toStdString();
+    return w;
+  }
+  QString Messaggi() { return KvMessageScript::Texts().join('|'); }
+  int Conta(const QString& sql) { return Scalar(sql).toInt(); }
+  // A procedure of the working institute written straight into the table.
+  void Procedura(int id, int anno, const char* numero, const char* data, int criterio = 1) {
+    Exec(QStringLiteral("INSERT INTO TPRE_PREVENTIVI (IPREID, IDWGID, IPREESERCIZIOFIN, SPRECOD, DPREDATA, "
+                        "DPREDATASCADENZA, SPREDESCS, ICRCID) VALUES (%1, 1, %2, '%3', '%4', '%4', 'Procedura %1', %5)")
+             .arg(id)
+             .arg(anno)
+             .arg(QLatin1String(numero), QLatin1String(data))
+             .arg(criterio));
+  }
+  // A free criterion, used by no procedure.
+  void Criterio(int id) {
+    Exec(QStringLiteral("INSERT INTO TCRC_CRITERICOMP (ICRCID, SCRCDESCS, SCRCDESCL, FCRCPESO, ILOCKED) VALUES "
+                        "(%1, 'PROVA%1', 'Criterio di prova %1', 1, 0)")
+             .arg(id));
+  }
+  static QString Sql(const char* testo) { return QString::fromUtf8(testo); }
+};
+
+const char* kConOfferte =
+    "SELECT MIN(PB.IPREID) FROM TOFF_OFFERTE O JOIN TPREBEN PB ON PB.IPREBENID = O.IPREBENID JOIN TPRE_PREVENTIVI P "
+    "ON P.IPREID = PB.IPREID WHERE P.IPREESERCIZIOFIN = 2026";
+const char* kSenzaOfferte =
+    "SELECT MIN(P.IPREID) FROM TPRE_PREVENTIVI P WHERE P.IPREESERCIZIOFIN = 2026 AND NOT EXISTS (SELECT 1 FROM "
+    "TOFF_OFFERTE O JOIN TPREBEN PB ON PB.IPREBENID = O.IPREBENID WHERE PB.IPREID = P.IPREID)";
+
+TEST_F(Preventivi, FirstProcedureOfAYearIsNumberOneOnTheFirstDayWithTheDefaultConditionsAndItsCriterionLocked) {
+  Anno(2024);  // no procedure in 2024
+  Criterio(90);
+  Programma p;
+  TfmPuxPreventivi* w = Apri(p);
+  ASSERT_NE(w, nullptr);
+  TfrPuxPreventivi& f = *w->frPuxPreventivi;
+  EXPECT_EQ(w->pcDettaglio->currentWidget(), w->tsFornitori);
+  EXPECT_FALSE(f.obMail->isEnabled());
+
+  f.xacInsert->trigger();
+  EXPECT_EQ(f.xdeCodice->text(), "00001");
+  EXPECT_EQ(f.xddData->Text(), "01/01/2024");
+  EXPECT_FALSE(f.xckTipoComparazione->isEnabled()) << "no criterion yet";
+  PuxTestInput::retype(f.xdeDescrizione, "Cancelleria");
+  f.xacPost->trigger();
+  EXPECT_EQ(Messaggi(), TdmPuxPreventivi::TestoCriterioObbligatorio());
+  f.xdlCriterioComp->SetKeyValue(90);
+  EXPECT_TRUE(f.xckTipoComparazione->isEnabled());
+
+  // No expiry date: saved only when the clerk says yes.
+  KvMessageScript::Clear();
+  KvMessageScript::Answer(mrNo);
+  f.xacPost->trigger();
+  EXPECT_EQ(Messaggi(), "Non hai impostato la data di scadenza. Vuoi continuare ugualmente?");
+  EXPECT_EQ(w->dmPuxPreventivi->xqcPreventivi->GetState(), KvState::Insert);
+  KvMessageScript::Answer(mrYes);
+  f.xacPost->trigger();
+  ASSERT_EQ(w->dmPuxPreventivi->xqcPreventivi->GetState(), KvState::Browse) << Messaggi().toStdString();
+
+  const int id = w->dmPuxPreventivi->IdCorrente();
+  EXPECT_EQ(w->PreventivoDettagli(), id) << "the pages follow the new procedure";
+  EXPECT_EQ(Scalar(QStringLiteral("SELECT SPRECOD || '/' || DPREDATA || '/' || COALESCE(ILOCKED, -1) FROM "
+                                  "TPRE_PREVENTIVI WHERE IPREID = %1")
+                       .arg(id))
+                .toString(),
+            "00001/2024-01-01/-1");
+  EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM TPRECDF WHERE IPREID = %1").arg(id)),
+            Conta("SELECT COUNT(*) FROM TCDF_CONDFORNITURA WHERE LCDFDEFAULT = 1"));
+  EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM TPRECDF C JOIN TCDF_CONDFORNITURA D ON D.ICDFID = C.ICDFID "
+                                 "WHERE C.IPREID = %1 AND COALESCE(D.LCDFDEFAULT, 0) <> 1")
+                      .arg(id)),
+            0);
+  EXPECT_EQ(Conta("SELECT ILOCKED FROM TCRC_CRITERICOMP WHERE ICRCID = 90"), 1);
+
+  // Deleted, the procedure frees its criterion.
+  KvMessageScript::Clear();
+  f.xacDelete->trigger();
+  EXPECT_EQ(Messaggi(), "Cancellare il record?");
+  EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM TPRE_PREVENTIVI WHERE IPREID = %1").arg(id)), 0);
+  EXPECT_EQ(Conta("SELECT ILOCKED FROM TCRC_CRITERICOMP WHERE ICRCID = 90"), 0);
+}
+
+// Numbers 00001 on 10 March and 00003 on 20 March bound the date of 00002.
+TEST_F(Preventivi, DateStaysBetweenTheDatesOfTheNeighbouringNumbers) {
+  Anno(2024);
+  Procedura(901, 2024, "00001", "2024-03-10");
+  Procedura(902, 2024, "00002", "2024-03-15");
+  Procedura(903, 2024, "00003", "2024-03-20");
+  const QString minimo = TdmPuxPreventivi::TestoDataMinima(QDate(2024, 3, 10));
+  const QString massimo = TdmPuxPreventivi::TestoDataMassima(QDate(2024, 3, 20));
+  EXPECT_EQ(minimo, "Attenzione!\nEsistono dei movimenti precedenti con data successiva a quella inserita.\n"
+                    "Data minima permessa: 10/03/2024.");
+  const struct {
+    const char* numero;
+    const char* data;
+    QString messaggio;  // empty: stored
+  } casi[] = {
+      {"00002", "05/03/2024", minimo},
+      {"00002", "25/03/2024", massimo},
+      {"00002", "10/03/2024", {}},
+      {"00002", "20/03/2024", {}},
+      {"00002", "12/03/2024", {}},
+      {"00002", "31/12/2023", minimo},
+      {"", "10/03/2024", "Attenzione!\n\rCampo Codice obbligatorio."},
+      {"00004", "19/03/2024", TdmPuxPreventivi::TestoDataMinima(QDate(2024, 3, 20))},
+      {"00004", "01/01/2025", TdmPuxPreventivi::TestoDataMassima(QDate(2024, 12, 31))},
+      {"00004", "31/12/2024", {}},
+  };
+  Programma p;
+  TfmPuxPreventivi* w = Apri(p);
+  ASSERT_NE(w, nullptr);
+  TfrPuxPreventivi& f = *w->frPuxPreventivi;
+  TKvQueryCollection* c = w->dmPuxPreventivi->xqcPreventivi;
+  for (const auto& caso : casi) {
+    SCOPED_TRACE(std::string(caso.numero) + " " + caso.data);
+    ASSERT_TRUE(c->Locate("IPREID", 902));
+    KvMessageScript::Clear();
+    PuxTestInput::retype(f.xdeCodice, caso.numero);
+    PuxTestInput::retype(f.xddData->LineEdit(), caso.data);
+    f.xacPost->trigger();
+    EXPECT_EQ(Messaggi(), caso.messaggio);
+    if (caso.messaggio.isEmpty()) {
+      EXPECT_EQ(Scalar("SELECT SPRECOD || ' ' || DPREDATA FROM TPRE_PREVENTIVI WHERE IPREID = 902").toString(),
+                QString::fromLatin1(caso.numero) + ' ' + QDate::fromString(caso.data, "dd/MM/yyyy").toString(Qt::ISODate));
+    } else {
+      EXPECT_EQ(c->GetState(), KvState::Edit);
+      f.xacCancel->trigger();
+    }
+  }
+  // A new number takes the latest date of the year.
+  f.xacInsert->trigger();
+  EXPECT_EQ(f.xdeCodice->text(), "00005");
+  EXPECT_EQ(f.xddData->Text(), "31/12/2024");
+}
+
+TEST_F(Preventivi, NumberFieldTakesDigitsOnlyAndAtMostFive) {
+  Programma p;
+  TfmPuxPreventivi* w = Apri(p);
+  ASSERT_NE(w, nullptr);
+  TfrPuxPreventivi& f = *w->frPuxPreventivi;
+  f.xacInsert->trigger();
+  EXPECT_EQ(f.xdeCodice->text(), "00007");
+  PuxTestInput::retype(f.xdeCodice, "1a2-3 ,b4x5678");
+  EXPECT_EQ(f.xdeCodice->text(), "12345");
+  PuxTestInput::press(f.xdeCodice, Qt::Key_Backspace);
+  EXPECT_EQ(f.xdeCodice->text(), "1234");
+  f.xacCancel->trigger();
+}
+
+TEST_F(Preventivi, ProcedureWithAnOfferIsNotDeletedAndTheMessageNamesIt) {
+  const int id = Conta(kConOfferte);
+  ASSERT_GT(id, 0);
+  const QString numero = Scalar(QStringLiteral("SELECT SPRECOD FROM TPRE_PREVENTIVI WHERE IPREID = %1").arg(id)).toString();
+  Programma p;
+  TfmPuxPreventivi* w = Apri(p);
+  ASSERT_NE(w, nullptr);
+  TKvQueryCollection* c = w->dmPuxPreventivi->xqcPreventivi;
+  ASSERT_TRUE(c->Locate("IPREID", id));
+  const int righe = c->RecordCount();
+  w->frPuxPreventivi->xacDelete->trigger();
+  EXPECT_EQ(Messaggi(), "Cancellare il record?|Attenzione!! Impossibile cancellare il Preventivo. C'è un'Offerta "
+                        "collegata.\nCancellare l'Offerta del Preventivo Numero " +
+                            numero + ".");
+  EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM TPRE_PREVENTIVI WHERE IPREID = %1").arg(id)), 1);
+  EXPECT_EQ(c->RecordCount(), righe);
+  EXPECT_EQ(c->FieldValue("IPREID").toInt(), id);
+}
+
+TEST_F(Preventivi, CriterionChangesOnlyWhileNoOfferIsLoaded) {
+  const int conOfferte = Conta(kConOfferte);
+  const int senzaOfferte = Conta(kSenzaOfferte);
+  ASSERT_GT(conOfferte, 0);
+  ASSERT_GT(senzaOfferte, 0);
+  Programma p;
+  TfmPuxPreventivi* w = Apri(p);
+  ASSERT_NE(w, nullptr);
+  TfrPuxPreventivi& f = *w->frPuxPreventivi;
+  TKvQueryCollection* c = w->dmPuxPreventivi->xqcPreventivi;
+  const auto altroCriterio = [&] { return c->FieldValue("ICRCID").toInt() == 1 ? 2 : 1; };
+
+  ASSERT_TRUE(c->Locate("IPREID", conOfferte));
+  const int prima = c->FieldValue("ICRCID").toInt();
+  // Chosen in the field: refused at once.
+  QString perche;
+  EXPECT_FALSE(f.xdlCriterioComp->OnValidate(*f.xdlCriterioComp, altroCriterio(), perche));
+  EXPECT_EQ(perche, "Non puoi cambiare il criterio di comparazione!\nHai delle Offerte caricate.");
+  // Set on the row: refused by the save.
+  c->SetFieldValue("ICRCID", altroCriterio());
+  f.xacPost->trigger();
+  EXPECT_EQ(Messaggi(), "Non puoi cambiare il criterio di comparazione!\nHai delle Offerte caricate.");
+  f.xacCancel->trigger();
+  EXPECT_EQ(Conta(QStringLiteral("SELECT ICRCID FROM TPRE_PREVENTIVI WHERE IPREID = %1").arg(conOfferte)), prima);
+  // The same criterion again is no change.
+  EXPECT_TRUE(f.xdlCriterioComp->OnValidate(*f.xdlCriterioComp, prima, perche));
+
+  KvMessageScript::Clear();
+  ASSERT_TRUE(c->Locate("IPREID", senzaOfferte));
+  const int nuovo = altroCriterio();
+  EXPECT_TRUE(f.xdlCriterioComp->OnValidate(*f.xdlCriterioComp, nuovo, perche));
+  c->SetFieldValue("ICRCID", nuovo);
+  f.xacPost->trigger();
+  EXPECT_EQ(Messaggi(), "");
+  EXPECT_EQ(Conta(QStringLiteral("SELECT ICRCID FROM TPRE_PREVENTIVI WHERE IPREID = %1").arg(senzaOfferte)), nuovo);
+}
+
+TEST_F(Preventivi, DuplicateCopiesArticlesWithStockSuppliersAndConditionsButNoOffers) {
+  const int origine = Conta(kConOfferte);
+  ASSERT_GT(origine, 0);
+  // An article without a stock row in the working year stays behind.
+  Exec("INSERT INTO TART_ARTICOLI (IARTID, SARTCOD, SARTDESCS) VALUES (9001, '9999999', 'Senza giacenza')");
+  Exec(QStringLiteral("INSERT INTO TPREART (IPREARTID, IPREID, IARTID, FPREARTQUANTITA, FPREARTQTAFINALE, SPREARTNOTE) "
+                      "VALUES (9001, %1, 9001, 2, 2, 'nota')")
+           .arg(origine));
+  Exec(QStringLiteral("UPDATE TPREART SET FPREARTQUANTITA = 12.125, SPREARTNOTE = 'Consegna al plesso' WHERE "
+                      "IPREARTID = (SELECT MIN(IPREARTID) FROM TPREART WHERE IPREID = %1)")
+           .arg(origine));
+  const auto righe = [&](const char* tabella, int id) {
+    return Conta(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE IPREID = %2").arg(QLatin1String(tabella)).arg(id));
+  };
+  const int articoliConGiacenza = Conta(QStringLiteral(
+      "SELECT COUNT(*) FROM TPREART PA JOIN TGIA_GIACENZE G ON G.IARTID = PA.IARTID AND G.IDWGID = 1 AND "
+      "G.IGIAESERCIZIOFIN = 2026 WHERE PA.IPREID = %1").arg(origine));
+  ASSERT_GT(articoliConGiacenza, 0);
+  ASSERT_LT(articoliConGiacenza, righe("TPREART", origine));
+
+  Programma p;
+  TfmPuxPreventivi* w = Apri(p);
+  ASSERT_NE(w, nullptr);
+  TKvQueryCollection* c = w->dmPuxPreventivi->xqcPreventivi;
+  ASSERT_TRUE(c->Locate("IPREID", origine));
+  KvMessageScript::Answer(mrNo);
+  w->frPuxPreventivi->acDuplica->trigger();
+  EXPECT_EQ(Messaggi(), "Sei sicuro di voler duplicare questo Preventivo?");
+  EXPECT_EQ(c->FieldValue("IPREID").toInt(), origine) << "not copied";
+  KvMessageScript::Answer(mrYes);
+  w->frPuxPreventivi->acDuplica->trigger();
+  const int copia = c->FieldValue("IPREID").toInt();
+  ASSERT_NE(copia, origine) << Messaggi().toStdString();
+  EXPECT_EQ(c->FieldValue("SPRECOD").toString(), "00007");
+  EXPECT_EQ(w->PreventivoDettagli(), copia);
+
+  const QString campi = QStringLiteral(
+      "SELECT SPREDESCS || '|' || COALESCE(SPRENUMPROT, '') || '|' || DPREDATA || '|' || COALESCE(CAST(DPREDATASCADENZA "
+      "AS VARCHAR(10)), '') || '|' || ICRCID || '|' || COALESCE(ICCDID_CIG, 0) || '|' || COALESCE(ICCDID_CUP, 0) || '|' || "
+      "COALESCE(ISCRID, 0) || '|' || LOFFTIPOCOMP || '|' || CAST(COALESCE(SPRENOTE, '') AS VARCHAR(2000)) FROM "
+      "TPRE_PREVENTIVI WHERE IPREID = %1");
+  EXPECT_EQ(Scalar(campi.arg(copia)).toString(), Scalar(campi.arg(origine)).toString());
+  EXPECT_TRUE(Scalar(QStringLiteral("SELECT ILOCKED FROM TPRE_PREVENTIVI WHERE IPREID = %1").arg(copia)).isNull());
+  EXPECT_EQ(righe("TPREART", copia), articoliConGiacenza);
+  EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM TPREART WHERE IPREID = %1 AND IARTID = 9001").arg(copia)), 0);
+  EXPECT_EQ(Scalar(QStringLiteral("SELECT CAST(FPREARTQUANTITA AS VARCHAR(30)) || '/' || CAST(FPREARTQTAFINALE AS "
+                                  "VARCHAR(30)) FROM TPREART WHERE IPREID = %1 AND SPREARTNOTE = 'Consegna al plesso'")
+                       .arg(copia))
+                .toString(),
+            "12.125000/12.125000");
+  EXPECT_EQ(righe("TPREBEN", copia), righe("TPREBEN", origine));
+  EXPECT_EQ(righe("TPRECDF", copia), righe("TPRECDF", origine)) << "the copied conditions, not the default ones";
+  EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM TPREBEN PB JOIN TOFF_OFFERTE O ON O.IPREBENID = PB.IPREBENID "
+                                 "WHERE PB.IPREID = %1")
+                      .arg(copia)),
+            0);
+  EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM TPREBEN C WHERE C.IPREID = %1 AND NOT EXISTS (SELECT 1 FROM "
+                                 "TPREBEN O WHERE O.IPREID = %2 AND O.IBENID = C.IBENID)")
+                      .arg(copia)
+                      .arg(origine)),
+            0);
+}
+
+// The copy of a procedure is all or nothing: a failure half-way writes
+// nothing.
+TEST_F(Preventivi, DuplicateInterruptedHalfWayWritesNothing) {
+  const int origine = Conta(kConOfferte);
+  ASSERT_GT(origine, 0);
+  ASSERT_GT(Conta(QStringLiteral("SELECT COUNT(*) FROM TPRECDF WHERE IPREID = %1").arg(origine)), 0);
+  // The conditions are copied last: the database refuses them.
+  Exec("CREATE EXCEPTION E_PROVA 'copia interrotta'");
+  Exec("CREATE TRIGGER T_PROVA FOR TPRECDF BEFORE INSERT AS BEGIN EXCEPTION E_PROVA; END");
+  const QString conteggi = Sql(
+      "SELECT (SELECT COUNT(*) FROM TPRE_PREVENTIVI) || '/' || (SELECT COUNT(*) FROM TPREART) || '/' || "
+      "(SELECT COUNT(*) FROM TPREBEN) || '/' || (SELECT COUNT(*) FROM TPRECDF) || '/' || "
+      "(SELECT COUNT(*) FROM TPRN_NUMERAZIONI) FROM RDB$DATABASE");
+  const QString prima = Scalar(conteggi).toString();
+  Programma p;
+  TfmPuxPreventivi* w = Apri(p);
+  ASSERT_NE(w, nullptr);
+  TKvQueryCollection* c = w->dmPuxPreventivi->xqcPreventivi;
+  ASSERT_TRUE(c->Locate("IPREID", origine));
+  const int righe = c->RecordCount();
+  w->frPuxPreventivi->acDuplica->trigger();
+  EXPECT_TRUE(Messaggi().contains("copia interrotta")) << Messaggi().toStdString();
+  EXPECT_EQ(Scalar(conteggi).toString(), prima);
+  EXPECT_EQ(c->RecordCount(), righe);
+  EXPECT_EQ(c->FieldValue("IPREID").toInt(), origine);
+}
+
+// Clerks saving new procedures of one institute and year at the same moment,
+// each on its own connection: every procedure gets its own number.
+TEST_F(Preventivi, ConcurrentSavesOfNewProceduresGetDistinctNumbers) {
+  constexpr int kImpiegati = 6;
+  // Each clerk its own criterion, so that nothing but the numbering makes
+  // the saves wait for each other.
+  for (int i = 0; i < kImpiegati; ++i) Criterio(100 + i);
+  std::latch pronti(kImpiegati);
+  std::vector<QString> errori(kImpiegati);
+  std::vector<QString> proposti(kImpiegati);
+  std::vector<std::thread> impiegati;
+  for (int i = 0; i < kImpiegati; ++i) {
+    impiegati.emplace_back([&, i] {
+      const QString nome = QStringLiteral("impiegato%1").arg(i);
+      {
+        QString errore;
+        TdmPuxPreventivi dm;
+        if (KvStatus aperta = KvOpenNamedConnection(nome, target); !aperta) {
+          errore = aperta.error();
+        } else {
+          dm.SetConnectionName(nome);
+          if (KvStatus lista = dm.Apri(); !lista) errore = lista.error();
+          if (KvStatus nuovo = dm.NuovoPreventivo(); errore.isEmpty() && !nuovo) errore = nuovo.error();
+          proposti[i] = dm.CodiceProposto();
+          dm.xqcPreventivi->SetFieldValue("SPREDESCS", QStringLiteral("Impiegato %1").arg(i));
+          dm.xqcPreventivi->SetFieldValue("ICRCID", 100 + i);
+        }
+        pronti.arrive_and_wait();  // every number proposed before anyone saves
+        if (errore.isEmpty())
+          if (KvStatus salvato = dm.Salva(); !salvato) errore = salvato.error() + ' ' + salvato.detail();
+        errori[i] = errore;
+        dm.xqcPreventivi->Close();
+        QSqlDatabase::database(nome, false).close();
+      }
+      QSqlDatabase::removeDatabase(nome);
+    });
+  }
+  for (std::thread& t : impiegati) t.join();
+  for (int i = 0; i < kImpiegati; ++i) {
+    EXPECT_EQ(errori[i], QString()) << i;
+    EXPECT_EQ(proposti[i], "00007") << i;
+  }
+  QStringList numeri;
+  ASSERT_TRUE(KvSql::Rows("SELECT SPRECOD FROM TPRE_PREVENTIVI WHERE IDWGID = 1 AND IPREESERCIZIOFIN = 2026 AND SPREDESCS "
+              "STARTING WITH 'Impiegato' ORDER BY SPRECOD",
+              {}, [&](const QSqlQuery& q) { numeri << q.value(0).toString(); }));
+  EXPECT_EQ(numeri, (QStringList{"00007", "00008", "00009", "00010", "00011", "00012"}));
+  // Each procedure locked its own criterion and has its own conditions.
+  EXPECT_EQ(Conta("SELECT COUNT(*) FROM TCRC_CRITERICOMP WHERE ICRCID >= 100 AND ILOCKED = 1"), kImpiegati);
+}
+
+TEST_F(Preventivi, CodeListsFollowTheProcedureDateAndPrintSaysThereIsNothingToPrint) {
+  Programma p;
+  TfmPuxPreventivi* w = Apri(p);
+  ASSERT_NE(w, nullptr);
+  TfrPuxPreventivi& f = *w->frPuxPreventivi;
+  TKvQueryCollection* c = w->dmPuxPreventivi->xqcPreventivi;
+  ASSERT_TRUE(c->Locate("IPREID", 8));  // 2 March 2026
+  EXPECT_EQ(f.DataCodici(), QDate(2026, 3, 2));
+  EXPECT_TRUE(f.xdlCig->ListCommandText().contains("'2026-03-02'"));
+  EXPECT_TRUE(f.xdlCup->ListCommandText().contains("'2026-03-02'"));
+  PuxTestInput::retype(f.xddData->LineEdit(), "05/03/2026");
+  EXPECT_EQ(f.DataCodici(), QDate(2026, 3, 5)) << "the date being typed";
+  f.xacCancel->trigger();
+  EXPECT_EQ(f.DataCodici(), QDate(2026, 3, 2));
+
+  f.acStampa->trigger();
+  EXPECT_EQ(Messaggi(), "Nessuna stampa associata");
+}
+
+}  // namespace
