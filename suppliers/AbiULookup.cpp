@@ -6,10 +6,16 @@
 #include "TKvDBLookupEdit.h"
 #include "TfmKvSearch.h"
 
+namespace {
+// Suppliers in use: not deleted, and not historicized (a NULL flag counts as
+// not historicized).
+const QString kInUso = QStringLiteral("TBEN_BENEFICIARI.DDELETE IS NULL AND COALESCE(TBEN_BENEFICIARI.LBENEND,0) = 0");
+}  // namespace
+
 void ImpostaLookupBeneficiari(TKvDBLookupEdit& lookup) {
   lookup.SetListCommandText(
       QStringLiteral("SELECT IBENID, SBENRAGSOC, SBENCODFISCALE, SBENPARTITAIVA FROM TBEN_BENEFICIARI "
-                     "WHERE DDELETE IS NULL AND COALESCE(LBENEND,0) = 0 AND ##WHERE##"));
+                     "WHERE ") + kInUso + QStringLiteral(" AND ##WHERE##"));
   lookup.SetKeyField(QStringLiteral("IBENID"));
   lookup.SetListField(QStringLiteral("SBENRAGSOC"));
   lookup.SetSearchForm(QStringLiteral("TfmAbiBenSearch"));
@@ -51,4 +57,21 @@ void ImpostaLookupLuoghi(TKvDBLookupEdit& lookup, std::function<int()> statoRiga
     form.SetParam(QStringLiteral("ISTAID"), stato > 0 ? stato : 1);
     if (auto* loco = qobject_cast<TfmSearchLoco*>(&form)) loco->ImpostaStato(stato);
   };
+}
+
+void ImpostaLookupFornitori(TKvDBLookupEdit& lookup) {
+  ImpostaLookupBeneficiari(lookup);
+  lookup.SetListCommandText(QStringList{
+      QStringLiteral("SELECT TBEN_BENEFICIARI.IBENID, TBEN_BENEFICIARI.SBENRAGSOC,"),
+      QStringLiteral("TBEN_BENEFICIARI.SBENPARTITAIVA, TBEN_BENEFICIARI.SBENCODFISCALE,"),
+      QStringLiteral("TANA_ANAGRAFICHE.SANACOGNOME, TANA_ANAGRAFICHE.SANANOME"), QStringLiteral("FROM TBEN_BENEFICIARI"),
+      QStringLiteral("LEFT JOIN TANA_ANAGRAFICHE"), QStringLiteral("ON (TBEN_BENEFICIARI.IANAID = TANA_ANAGRAFICHE.IANAID)"),
+      QStringLiteral("WHERE ") + kInUso + QStringLiteral(" AND ##WHERE##")});
+  lookup.SetKeyField(QStringLiteral("TBEN_BENEFICIARI.IBENID"));
+  lookup.SetSearchCaption(QStringLiteral("Fornitori"));
+  lookup.SearchColumns().SetColumns({{.field = "SBENRAGSOC", .caption = "Ragione Sociale", .width = 200},
+                                     {.field = "SBENPARTITAIVA", .caption = "Partita IVA", .width = 100},
+                                     {.field = "SBENCODFISCALE", .caption = "Codice Fiscale", .width = 100},
+                                     {.field = "SANACOGNOME", .caption = "Cognome", .width = 150},
+                                     {.field = "SANANOME", .caption = "Nome", .width = 150}});
 }

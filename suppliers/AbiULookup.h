@@ -19,3 +19,7 @@ void ImpostaLookupBeneficiari(TKvDBLookupEdit& lookup);
 // above 0), in TfmSearchLoco with its state selector when the municipality
 // module opens, else in the plain search window.
 void ImpostaLookupLuoghi(TKvDBLookupEdit& lookup, std::function<int()> statoRiga);
+
+// The same suppliers offered as the invited suppliers of a procedure
+// ("Fornitori"), with the surname and name of natural persons.
+void ImpostaLookupFornitori(TKvDBLookupEdit& lookup);

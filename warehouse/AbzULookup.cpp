@@ -17,3 +17,14 @@ void ImpostaLookupUniMisura(TKvDBLookupEdit& lookup) {
                                      {.field = "SUNMMISSCARICO", .caption = "Misura di Scarico", .width = 105},
                                      {.field = "FUNMFATTOREPROP", .caption = "Fattore", .width = 50}});
 }
+
+void ImpostaLookupCondFornitura(TKvDBLookupEdit& lookup) {
+  lookup.SetListCommandText(QStringList{QStringLiteral("SELECT TCDF_CONDFORNITURA.ICDFID,"),
+                                        QStringLiteral("TCDF_CONDFORNITURA.SCDFDESCS, TCDF_CONDFORNITURA.SCDFDESCL"),
+                                        QStringLiteral("FROM TCDF_CONDFORNITURA"), QStringLiteral("WHERE ##WHERE##")});
+  lookup.SetKeyField(QStringLiteral("TCDF_CONDFORNITURA.ICDFID"));
+  lookup.SetListField(QStringLiteral("SCDFDESCL"));
+  lookup.SetSearchCaption(QStringLiteral("Note"));
+  lookup.SetSearchWidth(600);
+  lookup.SearchColumns().SetColumns({{.field = "SCDFDESCL", .caption = "Note", .width = 400, .searchable = true}});
+}
