@@ -73,14 +73,29 @@ TEST_F(MainWindow, WithoutAnInstituteTheUserIsSentToTheParametersAndTheRestStill
 }
 
 TEST_F(MainWindow, AFailingFixUpIsReportedAndStopsTheRestOfTheStart) {
-  Exec(QStringLiteral("INSERT INTO TPRE_PREVENTIVI (IPREID, IDWGID, IPREESERCIZIOFIN, SPRECOD) VALUES (900, 1, 2026, 'A1')"));
   Exec(QStringLiteral("INSERT INTO TPRE_PREVENTIVI (IPREID, IDWGID, IPREESERCIZIOFIN, SPRECOD) VALUES (901, 1, 2026, '')"));
+  // The database refuses the renumbering.
+  Exec(QStringLiteral("CREATE EXCEPTION E_PROVA 'numerazione rifiutata'"));
+  Exec(QStringLiteral("CREATE TRIGGER T_PROVA FOR TPRE_PREVENTIVI BEFORE UPDATE AS BEGIN EXCEPTION E_PROVA; END"));
   main->EnsureFirstActivation();
   EXPECT_FALSE(main->AvvioCompleto());
   ASSERT_EQ(KvMessageScript::Messages().size(), 1);
   EXPECT_EQ(KvMessageScript::Messages().first().type, TMsgDlgType::mtError);
   EXPECT_EQ(Contesto.FenAnno, -1);  // the later steps did not run
   EXPECT_EQ(main->SideBar()->count(), 6);  // the program still runs
+}
+
+TEST_F(MainWindow, AProcedureNumberWithLettersIsNamedAndTheStartGoesOn) {
+  Exec(QStringLiteral("INSERT INTO TPRE_PREVENTIVI (IPREID, IDWGID, IPREESERCIZIOFIN, SPRECOD, SPREDESCS) VALUES "
+                      "(900, 1, 2026, 'A1', 'Toner')"));
+  Exec(QStringLiteral("INSERT INTO TPRE_PREVENTIVI (IPREID, IDWGID, IPREESERCIZIOFIN, SPRECOD) VALUES (901, 1, 2026, '')"));
+  main->EnsureFirstActivation();
+  EXPECT_TRUE(main->AvvioCompleto());
+  ASSERT_EQ(KvMessageScript::Messages().size(), 1);
+  EXPECT_EQ(KvMessageScript::Messages().first().type, TMsgDlgType::mtWarning);
+  EXPECT_TRUE(KvMessageScript::Texts().first().contains(
+      QStringLiteral("Il Preventivo Numero \"A1\" dell'esercizio 2026 (Toner) ha un numero non utilizzabile")));
+  EXPECT_FALSE(Scalar(QStringLiteral("SELECT SPRECOD FROM TPRE_PREVENTIVI WHERE IPREID = 901")).toString().trimmed().isEmpty());
 }
 
 TEST_F(MainWindow, LaterActivationsReadTheParametersAgain) {
