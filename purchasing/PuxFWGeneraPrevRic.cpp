@@ -125,7 +125,7 @@ TfmPuxFWGeneraPrevRic::TfmPuxFWGeneraPrevRic(QWidget* parent) : TfmKvWizard(pare
   setWindowTitle(QStringLiteral("Genera Preventivo dalle Richieste"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   SetFinishCaption(QStringLiteral("Genera Prev."));
-  resize(1000, 600);
+  resize(1180, 600);
 
   xqcArticoli = new TKvQueryCollection(this);
   xqcArticoli->setObjectName(QStringLiteral("xqcArticoli"));
@@ -174,7 +174,7 @@ TfmPuxFWGeneraPrevRic::TfmPuxFWGeneraPrevRic(QWidget* parent) : TfmKvWizard(pare
   grArticoli->SetColumns({{.field = "SELEZIONE", .caption = " ", .width = 24},
                           {.field = "SARTCOD", .caption = "Cod. Art.", .width = 90},
                           {.field = "SARTDESCS", .caption = "Descrizione", .width = 280},
-                          {.field = "SUNMDESCS", .caption = "Un.tà di Misura", .width = 100},
+                          {.field = "SUNMDESCS", .caption = "Un.tà di Misura", .width = 130},
                           {.field = "FRICARTQTANEC", .caption = "Q.tà Necc.", .width = 80, .format = tre, .visible = false},
                           {.field = "FGIAGIACATT", .caption = "Q.tà Attuale", .width = 85, .format = tre},
                           {.field = "QTAORD", .caption = "Q.tà da Ordinare", .width = 110, .format = tre, .readOnly = false},

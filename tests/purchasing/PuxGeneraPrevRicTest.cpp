@@ -206,9 +206,13 @@ TEST_F(GeneraPrevRic, GridTicksByClickAndTakesQuantitiesTypedWithAPoint) {
   const QModelIndex spunta = g->model()->index(riga, 0);
   QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(spunta).center());
   EXPECT_EQ(c.Value(riga, c.FieldIndex("SELEZIONE")).toInt(), 1);
+  // Typing in the tick column neither edits nor moves; the space bar toggles.
   g->setCurrentIndex(spunta);
-  PuxTestInput::press(g, Qt::Key_X, "x");
+  PuxTestInput::press(g, Qt::Key_0, "0");
+  EXPECT_EQ(g->currentIndex().row(), riga);
   EXPECT_EQ(c.Value(riga, c.FieldIndex("SELEZIONE")).toInt(), 1);
+  PuxTestInput::press(g, Qt::Key_Space, " ");
+  EXPECT_EQ(c.Value(riga, c.FieldIndex("SELEZIONE")).toInt(), 0);
 
   const QModelIndex qta = g->model()->index(riga, g->Model()->ColumnOfField("QTAORD"));
   g->setCurrentIndex(qta);
