@@ -5,6 +5,7 @@
 #include "KvQueryCollection.h"
 #include "PuxContesto.h"
 #include "PuxMPreventivi.h"
+#include "PuxRArtPreventivi.h"
 #include "PuxRPreventivi.h"
 
 #include <QLayout>
@@ -45,6 +46,7 @@ TfmPuxPreventivi::TfmPuxPreventivi(QWidget* parent) : TfmKvChildDB(parent) {
   tsFornitori = pagina(pcDettaglio, "tsFornitori", QStringLiteral("Fornitori"));
   tsArticoli = pagina(pcDettaglio, "tsArticoli", QStringLiteral("Articoli"));
   tsCondizioni = pagina(pcDettaglio, "tsCondizioni", QStringLiteral("Condizioni di Fornitura"));
+  frArtPreventivi = InstallaDettaglio(tsArticoli, new TfrPuxArtPreventivi(tsArticoli));
   spPreventivi->addWidget(frPuxPreventivi);
   spPreventivi->addWidget(pcDettaglio);
   spPreventivi->setStretchFactor(0, 3);

@@ -11,6 +11,7 @@
 class QSplitter;
 class QTabWidget;
 class TdmPuxPreventivi;
+class TfrPuxArtPreventivi;
 class TfrPuxPreventivi;
 
 // "Preventivi": the procedures of the working institute and financial year
@@ -39,6 +40,7 @@ class TfmPuxPreventivi : public TfmKvChildDB {
   QWidget* tsFornitori;
   QWidget* tsArticoli;
   QWidget* tsCondizioni;
+  TfrPuxArtPreventivi* frArtPreventivi;
 
   // A frame that follows the current procedure, in place of a page's
   // placeholder. Returns the frame.

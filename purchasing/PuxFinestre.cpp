@@ -3,6 +3,7 @@
 #include "KvWindowFactory.h"
 #include "PuxFCriteri.h"
 #include "PuxFPreventivi.h"
+#include "PuxFSearchArt.h"
 #include "PuxFWGeneraPrevRic.h"
 
 namespace {
@@ -17,5 +18,6 @@ void registra(const char* classe) {
 void PuxRegistraFinestre() {
   registra<TfmPuxCriteri>("TfmPuxCriteri");
   registra<TfmPuxPreventivi>("TfmPuxPreventivi");
+  registra<TfmPuxSearchArt>("TfmPuxSearchArt");
   registra<TfmPuxFWGeneraPrevRic>("TfmPuxFWGeneraPrevRic");
 }

@@ -14,10 +14,13 @@
 #include <QAction>
 #include <QFocusEvent>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -56,6 +59,35 @@ QString listaArticoli(const QString& campo) {
 QVariant testo(const QVariant& v) {
   if (v.typeId() == QMetaType::QByteArray) return QString::fromUtf8(v.toByteArray());
   return v;
+}
+
+// The row's note and, on its right, the article's notes with the copy
+// button, each under its caption, on one row of the form.
+void affianca(QFormLayout* form, TKvDBMemo* note, TKvDBMemo* noteArticolo, QPushButton* copia) {
+  auto* pannello = new QWidget(form->parentWidget());
+  pannello->setObjectName(QStringLiteral("pnNote"));
+  auto* riga = new QHBoxLayout(pannello);
+  riga->setContentsMargins(0, 0, 0, 0);
+  auto colonna = [&](TKvDBMemo* memo, const QString& titolo) {
+    QFormLayout::TakeRowResult presa = form->takeRow(memo);
+    if (presa.labelItem) {
+      delete presa.labelItem->widget();
+      delete presa.labelItem;
+    }
+    delete presa.fieldItem;  // the item only: the memo moves
+    auto* pila = new QVBoxLayout;
+    auto* etichetta = new QLabel(titolo, pannello);
+    etichetta->setBuddy(memo);
+    pila->addWidget(etichetta);
+    memo->setParent(pannello);
+    memo->setMaximumHeight(80);
+    pila->addWidget(memo);
+    riga->addLayout(pila, 1);
+    return pila;
+  };
+  colonna(note, QStringLiteral("Note"));
+  colonna(noteArticolo, QStringLiteral("Note Articolo:"))->addWidget(copia, 0, Qt::AlignRight);
+  form->addRow(pannello);
 }
 
 bool rifiutoDoppio(const KvFailure& f) {
@@ -128,15 +160,13 @@ TfrPuxArtPreventivi::TfrPuxArtPreventivi(QWidget* parent) : TfrKvDBRWGrid(parent
       AddDBNumber(QStringLiteral("xdnMerceRichiesta"), kQuantita, QStringLiteral("Quantità richiesta"), 3);
   xdnMerceRichiesta->installEventFilter(this);
   xmeNote = AddDBMemo(QStringLiteral("xmeNote"), kNote, QStringLiteral("Note"));
-  xmeNote->setMaximumHeight(90);
   xmNoteArticolo = AddDBMemo(QStringLiteral("xmNoteArticolo"), kNoteArticolo, QStringLiteral("Note Articolo:"));
   xmNoteArticolo->SetReadOnly(true);
-  xmNoteArticolo->setMaximumHeight(90);
   buCopia = new QPushButton(QStringLiteral("Copia il testo delle Note Articolo"), DetailPage());
   buCopia->setObjectName(QStringLiteral("buCopia"));
   buCopia->setAutoDefault(false);
-  DetailLayout()->addRow(QString(), buCopia);
   connect(buCopia, &QPushButton::clicked, this, [this] { CopiaNoteArticolo(); });
+  affianca(DetailLayout(), xmeNote, xmNoteArticolo, buCopia);
 
   for (TKvDBLookupEdit* lookup : {xdlCodArt, xdlArticolo}) {
     lookup->SetKeyField(QStringLiteral("TART_ARTICOLI.IARTID"));
@@ -176,13 +206,13 @@ TfrPuxArtPreventivi::~TfrPuxArtPreventivi() = default;
 void TfrPuxArtPreventivi::impostaCodiceArticolo() {
   const QString codice = CampoCodiceArticolo(Contesto.ArtCod);
   grFrame->SetColumns({{.field = codice, .caption = "Codice", .width = 90, .searchable = true},
-                       {.field = "SARTDESCS", .caption = "Descrizione", .width = 380, .searchable = true},
+                       {.field = "SARTDESCS", .caption = "Descrizione", .width = 330, .searchable = true},
                        {.field = "FPREARTQUANTITA",
                         .caption = "Quantità richiesta",
                         .width = 110,
                         .format = TKvCollectionModel::FixedFormat(3),
                         .sortable = false},
-                       {.field = "SUNMDESCS", .caption = "Unità di Misura", .width = 160, .sortable = false}});
+                       {.field = "SUNMDESCS", .caption = "Unità di Misura", .width = 150, .sortable = false}});
   xdlArticolo->SetListCommandText(listaArticoli(QStringLiteral("SARTDESCS")));
   xdlArticolo->SetListField(QStringLiteral("SARTDESCS"));
   xdlCodArt->SetListCommandText(listaArticoli(codice));

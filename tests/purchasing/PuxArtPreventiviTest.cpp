@@ -1,11 +1,14 @@
 #include "KvDbControls.h"
+#include "PuxAcquistiFixture.h"
+#include "PuxFPreventivi.h"
+#include "PuxMPreventivi.h"
 #include "KvDialogScript.h"
 #include "KvMessageDlg.h"
 #include "KvQueryCollection.h"
 #include "KvTestResult.h"
-#include "KvWindowFactory.h"
 #include "PuxContesto.h"
 #include "PuxFSearchArt.h"
+#include "PuxFinestre.h"
 #include "PuxRArtPreventivi.h"
 #include "PuxServizi.h"
 #include "PuxTestDb.h"
@@ -58,8 +61,7 @@ class ArtPreventivi : public PuxDbTest {
     Contesto.EsercizioFin = 2026;
     Contesto.ArtCod = 0;
     Contesto.DescOrd = 0;
-    KvWindowFactory::Register(QStringLiteral("TfmPuxSearchArt"),
-                              [](QWidget* parent) { return new TfmPuxSearchArt(parent); });
+    PuxRegistraFinestre();
     AzzeraFiltriArticoli();
     KvMessageScript::Begin();
   }
@@ -502,6 +504,38 @@ TEST_F(ArtPreventivi, RowTypedBeforeTheProcedureMovesIsSavedOrKept) {
   f.SetPreventivo(kConOfferte, false);
   EXPECT_EQ(f.Preventivo(), kConOfferte);
   EXPECT_EQ(f.xqcArtPreventivi->RecordCount(), 8);
+}
+
+// The frame on the "Articoli" page of the procedures window, following its list.
+class ArtPreventiviNellaFinestra : public Acquisti {};
+
+TEST_F(ArtPreventiviNellaFinestra, FollowsTheProcedureAndKeepsItWhileARowCannotBeSaved) {
+  Programma p;
+  auto* fm = p.Apri<TfmPuxPreventivi>("xafPreventivi");
+  ASSERT_NE(fm, nullptr);
+  TfrPuxArtPreventivi* f = fm->frArtPreventivi;
+  ASSERT_EQ(f->parentWidget(), fm->tsArticoli);
+  TKvQueryCollection* preventivi = fm->dmPuxPreventivi->xqcPreventivi;
+  ASSERT_TRUE(preventivi->Locate(QStringLiteral("IPREID"), 12));
+  EXPECT_EQ(f->Preventivo(), 12);
+  EXPECT_EQ(f->xqcArtPreventivi->RecordCount(), 10);
+
+  f->xacInsert->trigger();
+  scegli(f->xdlCodArt, QStringLiteral("00040"));
+  retype(f->xdnMerceRichiesta, QStringLiteral("0"));
+  KvMessageScript::Clear();
+  preventivi->Locate(QStringLiteral("IPREID"), 11);
+  EXPECT_EQ(KvMessageScript::Texts(), QStringList{TfrPuxArtPreventivi::TestoQuantita()});
+  EXPECT_EQ(fm->dmPuxPreventivi->IdCorrente(), 12);  // the list went back
+  EXPECT_EQ(f->xqcArtPreventivi->GetState(), KvState::Insert);
+
+  retype(f->xdnMerceRichiesta, QStringLiteral("4"));
+  ASSERT_TRUE(preventivi->Locate(QStringLiteral("IPREID"), 11));
+  EXPECT_EQ(f->Preventivo(), 11);
+  EXPECT_EQ(f->xqcArtPreventivi->RecordCount(), 2);
+  EXPECT_EQ(Scalar(QStringLiteral("SELECT CAST(FPREARTQUANTITA AS VARCHAR(40)) FROM TPREART WHERE IPREID = 12 AND "
+                                  "IARTID = 40")).toString(),
+            QStringLiteral("4.000000"));
 }
 
 // ---- the search window ----------------------------------------------------
