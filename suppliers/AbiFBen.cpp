@@ -5,6 +5,7 @@
 #include "KvMessageDlg.h"
 #include "KvQueryCollection.h"
 #include "TKvDBGrid.h"
+#include "TfrKvDBFrames.h"
 
 #include <QLabel>
 #include <QMdiSubWindow>
@@ -73,6 +74,34 @@ TfmBeneficiari::TfmBeneficiari(QWidget* parent) : TfmKvChildDB(parent), dm(modul
   });
   connect(ben, &TKvQueryCollection::rowsReset, this, [this] { dm->AggiornaDettagli(); });
   connect(ben, &TKvQueryCollection::stateChanged, this, [this] { statoBeneficiario(); });
+  // While a detail row is typed the supplier stays where it is: moving would
+  // reopen the details under it.
+  for (TKvQueryCollection* c : {dm->xqcSedi, dm->xqcTipoSede, dm->xqcTelefoni, dm->xqcEmail, dm->xqcWeb,
+                                dm->xqcDatiLegali, dm->xqcDatiBancari, dm->xqcDelegatiConto, dm->xqcQuietanzante,
+                                dm->xqcSostituente, dm->xqcRappresentanti})
+    connect(c, &TKvQueryCollection::stateChanged, this, [this] { statoDettagli(); });
+  // No delegate without an account to delegate.
+  TKvQueryCollection* conti = dm->xqcDatiBancari;
+  for (auto segnale : {&TKvQueryCollection::opened, &TKvQueryCollection::closed, &TKvQueryCollection::rowsReset})
+    connect(conti, segnale, this, [this] { bloccaDelegati(); });
+  for (auto segnale : {&TKvQueryCollection::rowInserted, &TKvQueryCollection::rowRemoved})
+    connect(conti, segnale, this, [this] { bloccaDelegati(); });
+  connect(conti, &TKvQueryCollection::stateChanged, this, [this] { bloccaDelegati(); });
+}
+
+void TfmBeneficiari::statoDettagli() {
+  bool browse = true;
+  for (TKvQueryCollection* c : {dm->xqcSedi, dm->xqcTipoSede, dm->xqcTelefoni, dm->xqcEmail, dm->xqcWeb,
+                                dm->xqcDatiLegali, dm->xqcDatiBancari, dm->xqcDelegatiConto, dm->xqcQuietanzante,
+                                dm->xqcSostituente, dm->xqcRappresentanti})
+    browse = browse && c->GetState() == KvState::Browse;
+  if (frBeneficiari) frBeneficiari->setEnabled(browse);
+}
+
+void TfmBeneficiari::bloccaDelegati() {
+  const bool senzaConti = !dm->xqcDatiBancari->Active() || dm->xqcDatiBancari->IsEmpty();
+  for (TfrKvDBFrame* f : tsDelegati->findChildren<TfrKvDBFrame*>())
+    if (f->DataSet() == dm->xqcDelegatiConto) f->SetActionLocked(f->xacInsert, senzaConti);
 }
 
 TfmBeneficiari::~TfmBeneficiari() = default;

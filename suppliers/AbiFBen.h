@@ -64,6 +64,8 @@ class TfmBeneficiari : public TfmKvChildDB {
   QWidget* posto(const QString& name, QWidget* parent);
   void schedaMostrata(int index);
   void statoBeneficiario();
+  void statoDettagli();
+  void bloccaDelegati();
 
   int m_scheda = -1;
   bool m_cambiando = false;

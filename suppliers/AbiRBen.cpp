@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -78,6 +79,7 @@ TfrBeneficiari::TfrBeneficiari(TdmBeneficiari& modulo, QWidget* parent) : TfrKvD
   xdeRagSoc = AddDBEdit(QStringLiteral("xdeRagSoc"), QStringLiteral("SBENRAGSOC"), QStringLiteral("Ragione sociale"));
   xdeStato = AddDBEdit(QStringLiteral("xdeStato"), QStringLiteral("SBENSTATO"), QStringLiteral("Stato"));
   xdeStato->SetUpperCase(true);
+  xdeStato->setMaximumWidth(80);
   xdePIVA = AddDBEdit(QStringLiteral("xdePIVA"), QStringLiteral("SBENPARTITAIVA"), QStringLiteral("Partita IVA"));
   xdeCodFis = AddDBEdit(QStringLiteral("xdeCodFis"), QStringLiteral("SBENCODFISCALE"), QStringLiteral("Cod. Fiscale"));
   ckEstero = AddDBCheck(QStringLiteral("ckEstero"), QStringLiteral("LBENESTERO"), QStringLiteral("Beneficiario Estero"));
@@ -105,6 +107,8 @@ TfrBeneficiari::TfrBeneficiari(TdmBeneficiari& modulo, QWidget* parent) : TfrKvD
   adempimenti->addWidget(xddAdempFiscData);
   adempimenti->addStretch(1);
   DetailLayout()->addRow(gbAdempimenti);
+
+  disponi();
 
   // The tool bar row: historicizing, the list shown, the quick search.
   ckStoric = new TKvDBCheckBox(QStringLiteral("Storicizzare Beneficiario"), this);
@@ -266,11 +270,84 @@ void TfrBeneficiari::seguiRiga() {
   ApplicaPersona();
 }
 
+void TfrBeneficiari::disponi() {
+  // The fields made one per row are laid out two or three a row, so that
+  // the details below keep their room.
+  QFormLayout* form = DetailLayout();
+  const QList<QWidget*> campi = {xdeCognome, xdeNome,   xddDataNascita, xdlLuogoNascita, xdeRagSoc,      xdeStato,
+                                 xdePIVA,    xdeCodFis, xdeNote,        ckEstero,        ckPrivacy,      ckAvvPagamento,
+                                 xckTracc,   gbAdempimenti};
+  for (QWidget* w : campi) {
+    QWidget* label = form->labelForField(w);
+    const QFormLayout::TakeRowResult riga = form->takeRow(w);
+    delete riga.labelItem;
+    delete riga.fieldItem;
+    if (label) m_etichette.insert(w, label);
+  }
+  auto* griglia = new QWidget(DetailPage());
+  griglia->setObjectName(QStringLiteral("pnCampi"));
+  m_griglia = new QGridLayout(griglia);
+  m_griglia->setContentsMargins(0, 0, 0, 0);
+  m_griglia->setColumnStretch(1, 3);
+  m_griglia->setColumnStretch(3, 2);
+  m_griglia->setColumnStretch(5, 2);
+  form->addRow(griglia);
+  colloca(true);
+}
+
+void TfrBeneficiari::colloca(bool fisica) {
+  const auto etichetta = [this](QWidget* w) { return m_etichette.value(w); };
+  // Each widget leaves the grid and comes back in reading order: Tab follows it.
+  while (QLayoutItem* item = m_griglia->takeAt(0)) delete item;
+  const auto metti = [this, &etichetta](QWidget* w, int row, int col, int span = 1) {
+    if (QWidget* l = etichetta(w)) {
+      m_griglia->addWidget(l, row, col);
+      m_griglia->addWidget(w, row, col + 1, 1, span);
+    } else {
+      m_griglia->addWidget(w, row, col + 1, 1, span);
+    }
+  };
+  if (fisica) {
+    metti(xdeCognome, 0, 0);
+    metti(xdeNome, 0, 2, 3);
+    metti(xddDataNascita, 1, 0);
+    metti(xdlLuogoNascita, 1, 2, 3);
+    metti(xdeRagSoc, 2, 0, 5);
+  } else {
+    metti(xdeRagSoc, 0, 0, 5);
+  }
+  metti(xdeStato, 3, 0);
+  metti(xdePIVA, 3, 2);
+  metti(xdeCodFis, 3, 4);
+  metti(xdeNote, 4, 0, 5);
+  auto* spunte = new QHBoxLayout();
+  for (QWidget* w : {static_cast<QWidget*>(ckEstero), static_cast<QWidget*>(ckPrivacy),
+                     static_cast<QWidget*>(ckAvvPagamento)})
+    spunte->addWidget(w);
+  spunte->addStretch(1);
+  m_griglia->addLayout(spunte, 5, 1, 1, 5);
+  m_griglia->addWidget(xckTracc, 6, 1, 1, 5);
+  m_griglia->addWidget(gbAdempimenti, 7, 1, 1, 5);
+  m_griglia->setRowStretch(8, 1);
+  for (QWidget* w : {static_cast<QWidget*>(xdeCognome), static_cast<QWidget*>(xdeNome),
+                     static_cast<QWidget*>(xddDataNascita), static_cast<QWidget*>(xdlLuogoNascita)}) {
+    w->setVisible(fisica);
+    if (QWidget* l = etichetta(w)) l->setVisible(fisica);
+  }
+  QList<QWidget*> ordine;
+  if (fisica) ordine << xdeCognome << xdeNome << xddDataNascita << xdlLuogoNascita;
+  ordine << xdeRagSoc << xdeStato << xdePIVA << xdeCodFis << xdeNote << ckEstero << ckPrivacy << ckAvvPagamento
+         << xckTracc << xckInRegola << xddAdempFiscData;
+  QWidget::setTabOrder(rbFisica, ordine.first());
+  for (int i = 1; i < ordine.size(); ++i) QWidget::setTabOrder(ordine[i - 1], ordine[i]);
+}
+
 void TfrBeneficiari::ApplicaPersona() {
   const bool fisica = PersonaFisica();
-  for (QWidget* w : {static_cast<QWidget*>(xdeCognome), static_cast<QWidget*>(xdeNome),
-                     static_cast<QWidget*>(xddDataNascita), static_cast<QWidget*>(xdlLuogoNascita)})
-    DetailLayout()->setRowVisible(w, fisica);
+  if (fisica != m_fisicaDisposta) {
+    m_fisicaDisposta = fisica;
+    colloca(fisica);
+  }
   TKvQueryCollection* c = dm->xqcBeneficiari;
   const auto idOf = [c](const QString& f) {
     if (!c->Active() || c->IsEmpty()) return -1;

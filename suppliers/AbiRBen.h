@@ -2,10 +2,12 @@
 
 #include "TfrKvDBFrames.h"
 
+#include <QHash>
 #include <QString>
 
 class QAction;
 class QButtonGroup;
+class QGridLayout;
 class QGroupBox;
 class QLineEdit;
 class QRadioButton;
@@ -86,6 +88,11 @@ class TfrBeneficiari : public TfrKvDBRWGrid {
   void testoRicerca(const QString& testo);
   void impostaLuogoNascita();
 
-  QWidget* m_rigaCognome = nullptr;
+  void disponi();
+  void colloca(bool fisica);
+
+  QGridLayout* m_griglia = nullptr;
+  QHash<QWidget*, QWidget*> m_etichette;  // field -> its caption
+  bool m_fisicaDisposta = true;
   bool m_applicando = false;
 };

@@ -440,6 +440,15 @@ TEST_F(Beneficiari, LegalSupplierSwitchedToNaturalGetsItsPerson) {
   retype(f->xdeCognome, QStringLiteral("Delta"));
   retype(f->xdeNome, QStringLiteral("Mario"));
   retype(f->xddDataNascita->LineEdit(), QStringLiteral("01/02/1960"));
+  // A first save refused half-way (historicizing declined after the person
+  // was written) leaves nothing behind, and the next save starts over.
+  f->ckStoric->click();
+  KvMessageScript::Answer(mrNo);
+  f->xacPost->trigger();
+  ASSERT_EQ(c->GetState(), KvState::Edit);
+  EXPECT_EQ(w->dm->Ben.iAnaId, -1);
+  f->ckStoric->click();
+  KvMessageScript::Clear();
   f->xacPost->trigger();
   ASSERT_EQ(c->GetState(), KvState::Browse) << KvMessageScript::Texts().join('|').toStdString();
   const int ana = Scalar(QStringLiteral("SELECT IANAID FROM TBEN_BENEFICIARI WHERE IBENID = 5")).toInt();
