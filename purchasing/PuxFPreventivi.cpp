@@ -6,6 +6,8 @@
 #include "PuxContesto.h"
 #include "PuxMPreventivi.h"
 #include "PuxRArtPreventivi.h"
+#include "PuxRCdfPreventivo.h"
+#include "PuxRFornitori.h"
 #include "PuxRPreventivi.h"
 
 #include <QLayout>
@@ -46,7 +48,9 @@ TfmPuxPreventivi::TfmPuxPreventivi(QWidget* parent) : TfmKvChildDB(parent) {
   tsFornitori = pagina(pcDettaglio, "tsFornitori", QStringLiteral("Fornitori"));
   tsArticoli = pagina(pcDettaglio, "tsArticoli", QStringLiteral("Articoli"));
   tsCondizioni = pagina(pcDettaglio, "tsCondizioni", QStringLiteral("Condizioni di Fornitura"));
+  frPuxFornitori = InstallaDettaglio(tsFornitori, new TfrPuxFornitori(tsFornitori));
   frArtPreventivi = InstallaDettaglio(tsArticoli, new TfrPuxArtPreventivi(tsArticoli));
+  frPuxCdfPreventivo = InstallaDettaglio(tsCondizioni, new TfrPuxCdfPreventivo(tsCondizioni));
   spPreventivi->addWidget(frPuxPreventivi);
   spPreventivi->addWidget(pcDettaglio);
   spPreventivi->setStretchFactor(0, 3);

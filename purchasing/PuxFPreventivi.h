@@ -12,6 +12,8 @@ class QSplitter;
 class QTabWidget;
 class TdmPuxPreventivi;
 class TfrPuxArtPreventivi;
+class TfrPuxCdfPreventivo;
+class TfrPuxFornitori;
 class TfrPuxPreventivi;
 
 // "Preventivi": the procedures of the working institute and financial year
@@ -41,6 +43,8 @@ class TfmPuxPreventivi : public TfmKvChildDB {
   QWidget* tsArticoli;
   QWidget* tsCondizioni;
   TfrPuxArtPreventivi* frArtPreventivi;
+  TfrPuxFornitori* frPuxFornitori;
+  TfrPuxCdfPreventivo* frPuxCdfPreventivo;
 
   // A frame that follows the current procedure, in place of a page's
   // placeholder. Returns the frame.

@@ -2,6 +2,7 @@
 
 #include "KvWindowFactory.h"
 #include "PuxFCriteri.h"
+#include "PuxFInsCondFornitura.h"
 #include "PuxFPreventivi.h"
 #include "PuxFSearchArt.h"
 #include "PuxFWGeneraPrevRic.h"
@@ -20,4 +21,5 @@ void PuxRegistraFinestre() {
   registra<TfmPuxPreventivi>("TfmPuxPreventivi");
   registra<TfmPuxSearchArt>("TfmPuxSearchArt");
   registra<TfmPuxFWGeneraPrevRic>("TfmPuxFWGeneraPrevRic");
+  registra<TfmPuxInsCondFornitura>("TfmPuxInsCondFornitura");
 }

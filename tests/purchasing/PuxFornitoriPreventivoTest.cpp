@@ -1,4 +1,8 @@
 #include "AbiFinestre.h"
+#include "PuxAcquistiFixture.h"
+#include "PuxFPreventivi.h"
+#include "PuxMPreventivi.h"
+#include "PuxRCdfPreventivo.h"
 #include "KvDialogScript.h"
 #include "KvMessageDlg.h"
 #include "KvQueryCollection.h"
@@ -260,6 +264,46 @@ TEST_F(FornitoriPreventivo, TheSearchWindowListsSuppliersInUseWithSurnameAndName
   EXPECT_TRUE(fornitori.contains(9100));
   EXPECT_TRUE(fornitori.contains(11));
   EXPECT_FALSE(fornitori.contains(10));
+}
+
+// The pages of the procedures window follow its current procedure, and a
+// supplier typed for one procedure is stored for that one before moving.
+class PaginePreventivo : public Acquisti {};
+
+TEST_F(PaginePreventivo, TheSupplierAndConditionPagesFollowTheCurrentProcedure) {
+  Programma p;
+  auto* w = p.Apri<TfmPuxPreventivi>("xafPreventivi");
+  ASSERT_NE(w, nullptr) << KvMessageScript::Texts().join('|').toStdString();
+  TfrPuxFornitori& fornitori = *w->frPuxFornitori;
+  TfrPuxCdfPreventivo& condizioni = *w->frPuxCdfPreventivo;
+  EXPECT_EQ(fornitori.parentWidget(), w->tsFornitori);
+  EXPECT_EQ(condizioni.parentWidget(), w->tsCondizioni);
+  TKvQueryCollection& lista = *w->dmPuxPreventivi->xqcPreventivi;
+
+  ASSERT_TRUE(lista.Locate(QStringLiteral("IPREID"), 12));
+  EXPECT_EQ(fornitori.Preventivo(), 12);
+  EXPECT_EQ(condizioni.Preventivo(), 12);
+  EXPECT_EQ(fornitori.xqcFornitori->RecordCount(), 3);
+  EXPECT_EQ(condizioni.xqcCdfPreventivi->RecordCount(), 6);
+
+  // A supplier typed and not saved is stored for procedure 12 when the list moves.
+  fornitori.xacInsert->trigger();
+  PuxTestInput::retype(fornitori.xdlFornitore->LineEdit(), QStringLiteral("Emilia Digital"));
+  PuxTestInput::press(fornitori.xdlFornitore->LineEdit(), Qt::Key_Return);
+  ASSERT_TRUE(lista.Locate(QStringLiteral("IPREID"), 11));
+  EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM TPREBEN WHERE IPREID = 12 AND IBENID = 3")).toInt(), 1);
+  EXPECT_EQ(fornitori.Preventivo(), 11);
+  EXPECT_EQ(fornitori.xqcFornitori->RecordCount(), 2);
+
+  // Refused, the row stays and the list goes back to its procedure.
+  fornitori.xacInsert->trigger();
+  PuxTestInput::retype(fornitori.xdlFornitore->LineEdit(), QStringLiteral("Cartoleria Estense"));
+  PuxTestInput::press(fornitori.xdlFornitore->LineEdit(), Qt::Key_Return);
+  lista.Locate(QStringLiteral("IPREID"), 12);
+  EXPECT_EQ(KvMessageScript::Texts(), QStringList{TfrPuxFornitori::TestoFornitoreDoppio()});
+  EXPECT_EQ(lista.FieldValue(QStringLiteral("IPREID")).toInt(), 11);
+  EXPECT_EQ(fornitori.Preventivo(), 11);
+  EXPECT_EQ(fornitori.xqcFornitori->GetState(), KvState::Insert);
 }
 
 }  // namespace
