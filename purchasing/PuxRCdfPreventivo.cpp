@@ -9,6 +9,7 @@
 #include "TKvDBLookupEdit.h"
 
 #include <QAction>
+#include <QHeaderView>
 
 namespace {
 
@@ -58,6 +59,8 @@ TfrPuxCdfPreventivo::TfrPuxCdfPreventivo(QWidget* parent)
   };
 
   grFrame->SetColumns({{.field = "SCDFDESCL", .caption = "Condizioni di Fornitura", .width = 700, .searchable = true}});
+  // The one column takes the page's width: the texts are long.
+  grFrame->horizontalHeader()->setStretchLastSection(true);
 
   acCaricaCondFornitura = new QAction(QStringLiteral("Carica Condizioni di Fornitura"), this);
   acCaricaCondFornitura->setObjectName(QStringLiteral("acCaricaCondFornitura"));
