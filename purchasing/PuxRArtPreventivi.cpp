@@ -90,9 +90,10 @@ void affianca(QFormLayout* form, TKvDBMemo* note, TKvDBMemo* noteArticolo, QPush
   form->addRow(pannello);
 }
 
-bool rifiutoDoppio(const KvFailure& f) {
-  return f.text.contains(QLatin1String("UQ_TPREART_PRE_ART"), Qt::CaseInsensitive) ||
-         f.detail.contains(QLatin1String("UQ_TPREART_PRE_ART"), Qt::CaseInsensitive);
+// The database's refusal by the name of its constraint.
+bool rifiutoDa(const KvFailure& f, const char* vincolo) {
+  return f.text.contains(QLatin1String(vincolo), Qt::CaseInsensitive) ||
+         f.detail.contains(QLatin1String(vincolo), Qt::CaseInsensitive);
 }
 
 }  // namespace
@@ -196,6 +197,7 @@ TfrPuxArtPreventivi::TfrPuxArtPreventivi(QWidget* parent) : TfrKvDBRWGrid(parent
   impostaCodiceArticolo();
 
   xacPostExecute = [this] { Salva(); };
+  xacDeleteExecute = [this] { Cancella(); };
   connect(xdsMain, &TKvDataSource::stateChange, this, [this] { seguiRiga(); });
   connect(xdsMain, &TKvDataSource::dataChange, this, [this] { seguiRiga(); });
   SetPreventivo(-1, false);
@@ -234,9 +236,15 @@ void TfrPuxArtPreventivi::SetPreventivo(int iPreId, bool bloccato) {
   xqcArtPreventivi->SetParam(QStringLiteral("IPREID"), m_preventivo);
   xqcArtPreventivi->SetParam(QStringLiteral("IDWGID"), Contesto.DwgId);
   xqcArtPreventivi->SetParam(QStringLiteral("IESFIN"), Contesto.EsercizioFin);
-  for (TKvDBLookupEdit* lookup : {xdlCodArt, xdlArticolo}) {
-    lookup->SetListParam(QStringLiteral("IDWGID"), Contesto.DwgId);
-    lookup->SetListParam(QStringLiteral("IESFIN"), Contesto.EsercizioFin);
+  // New parameters empty the lookups' cache of article texts: only when the
+  // working institute or year changed, not at every move of the procedure.
+  if (m_listaDwg != Contesto.DwgId || m_listaEsercizio != Contesto.EsercizioFin) {
+    m_listaDwg = Contesto.DwgId;
+    m_listaEsercizio = Contesto.EsercizioFin;
+    for (TKvDBLookupEdit* lookup : {xdlCodArt, xdlArticolo}) {
+      lookup->SetListParam(QStringLiteral("IDWGID"), m_listaDwg);
+      lookup->SetListParam(QStringLiteral("IESFIN"), m_listaEsercizio);
+    }
   }
   SetReadOnly(m_bloccato);
   SetActionLocked(xacInsert, m_preventivo < 0);
@@ -279,12 +287,28 @@ bool TfrPuxArtPreventivi::Salva() {
   }
   const KvStatus salvata = righe->Post();
   if (salvata) return true;
-  if (rifiutoDoppio(salvata.failure())) {
+  if (rifiutoDa(salvata.failure(), "UQ_TPREART_PRE_ART")) {
     KvMessageDlg(TestoArticoloGiaInserito(), TMsgDlgType::mtError, mbOK);
     Cancel();
     return false;
   }
   KvShowFailure(xdsMain->ExplainFailure(salvata.error()));
+  return false;
+}
+
+QString TfrPuxArtPreventivi::TestoArticoloQuotato() {
+  return QStringLiteral("Impossibile cancellare l'articolo: un'offerta del preventivo ne riporta il prezzo.");
+}
+
+bool TfrPuxArtPreventivi::Cancella() {
+  if (!xqcArtPreventivi->Active() || xqcArtPreventivi->IsEmpty() || editing() || rigaBloccata()) return false;
+  if (!DeleteConfirmed()) return false;
+  const KvStatus cancellata = Delete();
+  if (cancellata) return true;
+  if (rifiutoDa(cancellata.failure(), "FK_TOFFART_TPREART"))
+    KvMessageDlg(TestoArticoloQuotato(), TMsgDlgType::mtError, mbOK);
+  else
+    KvShowFailure(cancellata.failure());
   return false;
 }
 

@@ -61,6 +61,9 @@ class TfrPuxArtPreventivi : public TfrKvDBRWGrid {
   // for a procedure with offers, the post; an article already in the
   // procedure is refused and the change undone.
   bool Salva();
+  // The delete action: asks first; a row whose price an offer holds stays.
+  bool Cancella();
+  static QString TestoArticoloQuotato();
   // Enter in the bar-code field: a code beginning with "8" chooses the
   // article whose manufacturer code it is (one with a stock row for the
   // year). True when an article was chosen.
@@ -82,4 +85,6 @@ class TfrPuxArtPreventivi : public TfrKvDBRWGrid {
   int m_preventivo = -1;
   bool m_bloccato = false;
   bool m_avvisoQuantita = false;
+  int m_listaDwg = -2;  // the institute and year the lookups list
+  int m_listaEsercizio = -2;
 };

@@ -488,6 +488,33 @@ TEST_F(ArtPreventivi, LockedRowsAndLockedProceduresStayAsTheyAre) {
   EXPECT_TRUE(f.xacInsert->isEnabled());
 }
 
+TEST_F(ArtPreventivi, DeletingAsksFirstAndKeepsARowAnOfferPrices) {
+  struct Caso {
+    int preventivo;
+    int articolo;
+    int risposta;
+    QStringList messaggi;
+    bool cancellata;
+  } casi[] = {
+      {kSenzaOfferte, 3, mrNo, {"Cancellare il record?"}, false},
+      {kSenzaOfferte, 3, mrYes, {"Cancellare il record?"}, true},
+      {kConOfferte, 16, mrYes, {"Cancellare il record?", TfrPuxArtPreventivi::TestoArticoloQuotato()}, false},
+  };
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(c.articolo * 10 + c.risposta);
+    TfrPuxArtPreventivi f;
+    f.SetPreventivo(c.preventivo, false);
+    const int righe = Righe(c.preventivo).size();
+    ASSERT_TRUE(f.xqcArtPreventivi->Locate(QStringLiteral("IARTID"), c.articolo));
+    KvMessageScript::Clear();
+    KvMessageScript::Answer(c.risposta);
+    f.xacDelete->trigger();
+    EXPECT_EQ(KvMessageScript::Texts(), c.messaggi);
+    EXPECT_EQ(Righe(c.preventivo).size(), c.cancellata ? righe - 1 : righe);
+    EXPECT_EQ(f.xqcArtPreventivi->Locate(QStringLiteral("IARTID"), c.articolo), !c.cancellata);
+  }
+}
+
 TEST_F(ArtPreventivi, RowTypedBeforeTheProcedureMovesIsSavedOrKept) {
   TfrPuxArtPreventivi f;
   f.SetPreventivo(kSenzaOfferte, false);
