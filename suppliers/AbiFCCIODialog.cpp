@@ -19,7 +19,8 @@ const char* const kOmonimi =
     "LEFT JOIN TCOM_COMUNI com ON (com.ICOMID = srpc.ICOMID) "
     "LEFT JOIN TPRO_PROVINCE pro ON (pro.IPROID = srpc.IPROID) "
     "LEFT JOIN TSTA_STATI sta ON (sta.ISTAID = srpc.ISTAID) "
-    "WHERE ana.IIOCTRLCODE = :CODICE AND ana.DDELETE IS NULL ORDER BY ana.IANAID";
+    "WHERE (ana.IIOCTRLCODE = :CODICE OR ana.IANAID = :IANAID) AND ana.DDELETE IS NULL "
+    "ORDER BY CASE WHEN ana.IANAID = :IANAID THEN 0 ELSE 1 END, ana.IANAID";
 }  // namespace
 
 TfmCCIODialog::TfmCCIODialog(QWidget* parent) : TfmKvDialog(parent) {
@@ -46,10 +47,10 @@ TfmCCIODialog::TfmCCIODialog(QWidget* parent) : TfmKvDialog(parent) {
   resize(720, 260);
 }
 
-bool TfmCCIODialog::Carica(int codice, const QSqlDatabase& db) {
+bool TfmCCIODialog::Carica(int codice, int iAnaId, const QSqlDatabase& db) {
   grOmonimi->setRowCount(0);
   const KvStatus letto = KvSql::Rows(
-      QString::fromLatin1(kOmonimi), {{QStringLiteral("CODICE"), codice}},
+      QString::fromLatin1(kOmonimi), {{QStringLiteral("CODICE"), codice}, {QStringLiteral("IANAID"), iAnaId > 0 ? iAnaId : -1}},
       [this](const QSqlQuery& q) {
         const int r = grOmonimi->rowCount();
         grOmonimi->insertRow(r);

@@ -16,9 +16,9 @@ class TfmCCIODialog : public TfmKvDialog {
  public:
   explicit TfmCCIODialog(QWidget* parent = nullptr);
 
-  // Reads the persons (not deleted) with the control code; false on a
-  // database error.
-  bool Carica(int codice, const QSqlDatabase& db);
+  // Reads the persons (not deleted) with the control code, and the person
+  // iAnaId when above 0; false on a database error.
+  bool Carica(int codice, int iAnaId, const QSqlDatabase& db);
   bool Vuoto() const;
 
   struct Scelta {

@@ -306,7 +306,15 @@ void TdmBeneficiari::beforeExecBeneficiari(TKvQueryProp& prop) {
         return prop.Refuse(QStringLiteral(
             "Attenzione!\r\nIl Beneficiario non è stato salvato: togliere la spunta \"Storicizzare Beneficiario\" "
             "o confermare la storicizzazione."));
-      v.Add(QStringLiteral("DEND"), QDateTime::currentDateTime());
+      // A supplier historicized before keeps the date it was historicized.
+      const QVariant gia =
+          prop.QueryKind == TKvQueryProp::Insert
+              ? QVariant()
+              : KvSql::Scalar(QStringLiteral("SELECT DEND FROM TBEN_BENEFICIARI WHERE IBENID = :IBENID AND LBENEND = 1"),
+                              {{QStringLiteral("IBENID"), c->FieldValue(QStringLiteral("IBENID"))}},
+                              QSqlDatabase::database(c->ConnectionName()))
+                    .value_or(QVariant());
+      v.Add(QStringLiteral("DEND"), gia.isNull() ? QVariant(QDateTime::currentDateTime()) : gia);
     } else {
       v.Add(QStringLiteral("DEND"), QVariant(QMetaType(QMetaType::QDateTime)));
     }
@@ -433,7 +441,8 @@ void TdmBeneficiari::AggiornaQuietanzante() {
 
 bool TdmBeneficiari::ControllaOmonimi(int codice) {
   TfmCCIODialog dialog;
-  if (!dialog.Carica(codice, QSqlDatabase::database(xqcBeneficiari->ConnectionName())) || dialog.Vuoto())
+  if (!dialog.Carica(codice, iAnaIdScelta, QSqlDatabase::database(xqcBeneficiari->ConnectionName())) ||
+      dialog.Vuoto())
     return false;
   if (dialog.exec() != QDialog::Accepted) return false;
   const TfmCCIODialog::Scelta scelta = dialog.Scelto();

@@ -76,6 +76,10 @@ class TdmBeneficiari : public QObject {
   // Set by the offices frame before posting an office that becomes the
   // supplier's only reference office.
   bool NuovaSedeRiferimento = false;
+  // The person the clerk took from the archive for the supplier being
+  // inserted (-1 none): the homonym question offers it whatever its control
+  // code, so that it is not written twice.
+  int iAnaIdScelta = -1;
 
   // Binds every collection to the global connection and (re)sets the
   // supplier list statement; false when the connection is not open or the
@@ -107,9 +111,10 @@ class TdmBeneficiari : public QObject {
   // Reads the current payee into QuietanzanteComCap (iId the account).
   void AggiornaQuietanzante();
 
-  // Persons with this control code: none gives false; otherwise the clerk
-  // is asked whether the new person is one of them (TfmCCIODialog). "SI"
-  // takes that person's id and fiscal code into Ben and gives true.
+  // Persons with this control code (and the one in iAnaIdScelta): none
+  // gives false; otherwise the clerk is asked whether the new person is one
+  // of them (TfmCCIODialog). "SI" takes that person's id and fiscal code
+  // into Ben and gives true.
   bool ControllaOmonimi(int codice);
 
   // Fills iFraQuaId, iCapId and iComCapId of the record from its iSrpcId,

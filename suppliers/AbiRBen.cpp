@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -131,6 +132,7 @@ TfrBeneficiari::TfrBeneficiari(TdmBeneficiari& modulo, QWidget* parent) : TfrKvD
   acRicerca = new QAction(QStringLiteral("Ricerca Beneficiario"), this);
   acRicerca->setObjectName(QStringLiteral("acRicerca"));
   acRicerca->setToolTip(QStringLiteral("Ricerca Beneficiario"));
+  acRicerca->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
   AddToolAction(acRicerca, false);
   connect(acRicerca, &QAction::triggered, this, [this] { FineRicerca(); });
   tmRicerca = new QTimer(this);
@@ -160,11 +162,13 @@ TfrBeneficiari::TfrBeneficiari(TdmBeneficiari& modulo, QWidget* parent) : TfrKvD
 
   xacInsertExecute = [this] {
     if (!Insert()) return;
+    dm->iAnaIdScelta = -1;
     rbGiuridica->setChecked(true);
     ApplicaPersona();
   };
   xacPostExecute = [this] { Salva(); };
   xacCancelExecute = [this] {
+    dm->iAnaIdScelta = -1;
     Cancel();
     (void)Refresh();
   };
@@ -216,6 +220,7 @@ void TfrBeneficiari::SetMostraStoricizzati(bool on) {
   // The quick search in progress gives way to the list asked for.
   tmRicerca->stop();
   edRicerca->clear();
+  segnaRicerca(false);
   c->SetFilter(on ? kFiltroStoricizzati : kFiltroAttivi);
   KvReport(c->SetFiltered(true));
 }
@@ -226,7 +231,14 @@ QString TfrBeneficiari::FiltroRicerca(const QString& testo) {
   return QStringLiteral("UPPER(SBENRAGSOC) LIKE '%") + t + QStringLiteral("%'");
 }
 
+void TfrBeneficiari::segnaRicerca(bool attiva) {
+  // While a search is on, the button says it clears it.
+  acRicerca->setIcon(style()->standardIcon(attiva ? QStyle::SP_DialogResetButton : QStyle::SP_FileDialogContentsView));
+  acRicerca->setToolTip(attiva ? QStringLiteral("Annulla la ricerca") : QStringLiteral("Ricerca Beneficiario"));
+}
+
 void TfrBeneficiari::testoRicerca(const QString& testo) {
+  segnaRicerca(!testo.isEmpty() && testo != kSegnaposto);
   if (testo.isEmpty() || testo == kSegnaposto) {
     tmRicerca->stop();
     TKvQueryCollection* c = dm->xqcBeneficiari;
@@ -257,6 +269,7 @@ void TfrBeneficiari::Cerca(const QString& testo) {
 void TfrBeneficiari::FineRicerca() {
   tmRicerca->stop();
   edRicerca->clear();
+  segnaRicerca(false);
   TKvQueryCollection* c = dm->xqcBeneficiari;
   if (c->Active() && c->Filtered()) KvReport(c->SetFiltered(false));
 }
@@ -405,6 +418,7 @@ bool TfrBeneficiari::scegliPersonaEsistente() {
   cerca.SetWidth(560);
   if (!cerca.Execute(this)) return false;
   TKvQueryCollection* c = dm->xqcBeneficiari;
+  dm->iAnaIdScelta = cerca.Value(QStringLiteral("IANAID")).toInt();
   const QString cognome = cerca.Value(QStringLiteral("SANACOGNOME")).toString();
   const QString nome = cerca.Value(QStringLiteral("SANANOME")).toString();
   c->SetFieldValue(QStringLiteral("SBENRAGSOC"), (cognome + QLatin1Char(' ') + nome).trimmed());
@@ -447,6 +461,7 @@ bool TfrBeneficiari::Salva() {
     KvShowFailure(posted.failure(), TMsgDlgType::mtWarning);
     return false;
   }
+  dm->iAnaIdScelta = -1;
   KvReport(Refresh());
   seguiRiga();
   return true;

@@ -86,6 +86,7 @@ class TfrBeneficiari : public TfrKvDBRWGrid {
   bool scegliPersonaEsistente();
   void applicaFiltro();
   void testoRicerca(const QString& testo);
+  void segnaRicerca(bool attiva);
   void impostaLuogoNascita();
 
   void disponi();

@@ -21,6 +21,7 @@
 
 #include <QAction>
 #include <QDate>
+#include <QDateTime>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -550,4 +551,53 @@ TEST_F(Beneficiari, HistoricizingAsksAndUntickedAlwaysClearsTheDate) {
   EXPECT_TRUE(KvMessageScript::Texts().isEmpty()) << KvMessageScript::Texts().join('|').toStdString();
   EXPECT_EQ(Scalar(QStringLiteral("SELECT LBENEND FROM TBEN_BENEFICIARI WHERE IBENID = 10")).toInt(), 0);
   EXPECT_TRUE(Scalar(QStringLiteral("SELECT DEND FROM TBEN_BENEFICIARI WHERE IBENID = 10")).isNull());
+}
+
+TEST_F(Beneficiari, PersonTakenFromTheArchiveIsOfferedAndNotWrittenTwice) {
+  Programma p;
+  TfmBeneficiari* w = p.Apri();
+  ASSERT_NE(w, nullptr);
+  TfrBeneficiari* f = w->frBeneficiari;
+  TKvQueryCollection* c = w->dm->xqcBeneficiari;
+  const int persone = conta(QStringLiteral("SELECT COUNT(*) FROM TANA_ANAGRAFICHE"));
+  f->xacInsert->trigger();
+  // Chiara Gallo of the demo has no control code yet.
+  KvDialogScript::Next<TfmKvSearch>([](TfmKvSearch& s) {
+    ASSERT_TRUE(s.Open());
+    ASSERT_TRUE(s.GetDataSet()->Locate(QStringLiteral("IANAID"), 4));
+    s.ChooseRow(s.GetDataSet()->RecNo());
+    s.OkButton()->click();
+  });
+  f->rbFisica->click();
+  EXPECT_EQ(f->xdeCognome->text(), QStringLiteral("Gallo"));
+  EXPECT_EQ(f->xdeRagSoc->text(), QStringLiteral("Gallo Chiara"));
+  EXPECT_EQ(f->xdeCodFis->text(), QStringLiteral("GLLCHR90A70F257Y"));
+  QString primo;
+  KvDialogScript::Next<TfmCCIODialog>([&](TfmCCIODialog& dlg) {
+    primo = dlg.grOmonimi->item(0, 0)->text();
+    dlg.OkButton()->click();
+  });
+  f->xacPost->trigger();
+  ASSERT_EQ(c->GetState(), KvState::Browse) << KvMessageScript::Texts().join('|').toStdString();
+  EXPECT_EQ(primo, QStringLiteral("Gallo"));
+  EXPECT_EQ(c->FieldValue(QStringLiteral("IANAID")).toInt(), 4);
+  EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM TANA_ANAGRAFICHE")), persone);
+}
+
+TEST_F(Beneficiari, HistoricizedSupplierSavedAgainKeepsItsDate) {
+  Programma p;
+  TfmBeneficiari* w = p.Apri();
+  ASSERT_NE(w, nullptr);
+  TfrBeneficiari* f = w->frBeneficiari;
+  f->acStor->trigger();
+  ASSERT_TRUE(w->dm->xqcBeneficiari->Locate(QStringLiteral("IBENID"), 10));
+  f->xacEdit->trigger();
+  retype(f->xdeNote, QStringLiteral("Cessata nel 2024"));
+  KvMessageScript::Answer(mrYes);
+  f->xacPost->trigger();
+  EXPECT_EQ(KvMessageScript::Texts(), QStringList{kStoricizzare});
+  EXPECT_EQ(Scalar(QStringLiteral("SELECT SBENDESC FROM TBEN_BENEFICIARI WHERE IBENID = 10")),
+            QStringLiteral("Cessata nel 2024"));
+  EXPECT_EQ(Scalar(QStringLiteral("SELECT DEND FROM TBEN_BENEFICIARI WHERE IBENID = 10")).toDateTime(),
+            QDateTime(QDate(2024, 6, 30), QTime(12, 0)));
 }
