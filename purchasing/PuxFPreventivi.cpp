@@ -1,9 +1,11 @@
 #include "PuxFPreventivi.h"
 
+#include "FenFSceltaDate.h"
 #include "FenUDatabase.h"
 #include "KvMessageDlg.h"
 #include "KvQueryCollection.h"
 #include "PuxContesto.h"
+#include "PuxFWGeneraPrevRic.h"
 #include "PuxMPreventivi.h"
 #include "PuxRArtPreventivi.h"
 #include "PuxRCdfPreventivo.h"
@@ -58,6 +60,9 @@ TfmPuxPreventivi::TfmPuxPreventivi(QWidget* parent) : TfmKvChildDB(parent) {
   layout->addWidget(spPreventivi);
   resize(1100, 680);
 
+  frPuxPreventivi->CreaDaRichiesta = [this] { CreaDaRichiesta(); };
+  frPuxPreventivi->SalvaDettagli = [this] { return salvaDettagli(); };
+
   TKvQueryCollection* preventivi = dmPuxPreventivi->xqcPreventivi;
   connect(preventivi, &TKvQueryCollection::currentChanged, this, [this] { seguiPreventivo(false); });
   connect(preventivi, &TKvQueryCollection::opened, this, [this] { seguiPreventivo(true); });
@@ -78,6 +83,17 @@ void TfmPuxPreventivi::installa(QWidget* pagina, QWidget* frame, std::function<v
   if (dmPuxPreventivi->xqcPreventivi->Active()) imposta(m_preventivo, m_bloccato);
 }
 
+bool TfmPuxPreventivi::salvaDettagli() {
+  for (const Dettaglio& d : std::as_const(m_dettagli)) {
+    if (!d.frame) continue;
+    if (KvStatus salvato = d.salva(); !salvato) {
+      KvShowFailure(salvato.failure());
+      return false;
+    }
+  }
+  return true;
+}
+
 void TfmPuxPreventivi::seguiPreventivo(bool sempre) {
   if (m_seguendo) return;
   const int id = dmPuxPreventivi->IdCorrente();
@@ -85,25 +101,40 @@ void TfmPuxPreventivi::seguiPreventivo(bool sempre) {
   if (!sempre && id == m_preventivo && bloccato == m_bloccato) return;
   m_seguendo = true;
   // A row typed in a page belongs to the procedure it was typed for: it is
-  // saved before the pages follow; refused, the list goes back to it.
-  if (id != m_preventivo) {
-    for (const Dettaglio& d : std::as_const(m_dettagli)) {
-      if (!d.frame) continue;
-      if (KvStatus salvato = d.salva(); !salvato) {
-        KvShowFailure(salvato.failure());
-        TKvQueryCollection* c = dmPuxPreventivi->xqcPreventivi;
-        if (c->GetState() == KvState::Insert) c->Cancel();
-        if (m_preventivo >= 0) c->Locate(QStringLiteral("IPREID"), m_preventivo);
-        m_seguendo = false;
-        return;
-      }
-    }
+  // saved before the pages follow another procedure; refused, the list goes
+  // back to it. (A new procedure asked the pages before it started.)
+  TKvQueryCollection* c = dmPuxPreventivi->xqcPreventivi;
+  if (id != m_preventivo && id >= 0 && m_preventivo >= 0 && c->GetState() == KvState::Browse && !salvaDettagli()) {
+    c->Locate(QStringLiteral("IPREID"), m_preventivo);
+    m_seguendo = false;
+    return;
   }
   m_preventivo = id;
   m_bloccato = bloccato;
   for (const Dettaglio& d : std::as_const(m_dettagli))
     if (d.frame) d.imposta(id, bloccato);
   m_seguendo = false;
+}
+
+void TfmPuxPreventivi::CreaDaRichiesta() {
+  if (!frPuxPreventivi->SavePending() || !salvaDettagli()) return;
+  // The dates are taken as typed.
+  TfmFenSceltaDate periodo(this);
+  periodo.SetIntervallo(Contesto.InizioEsercizio, Contesto.FineEsercizio);
+  periodo.SetControlloIntervallo(false);
+  if (periodo.exec() != QDialog::Accepted) return;
+  GenRic = {periodo.Al(), periodo.Dal()};
+  TfmPuxFWGeneraPrevRic wizard(this);
+  const KvResult<bool> attesa = wizard.RichiesteInAttesa();
+  if (!KvReport(attesa)) return;
+  if (!*attesa) {
+    KvMessageDlg(QStringLiteral("Non ci sono Richieste in attesa."), TMsgDlgType::mtInformation, mbOK);
+    return;
+  }
+  if (wizard.exec() != QDialog::Accepted) return;
+  const QList<TArticoloDaRichieste> scelti = wizard.Articoli();
+  if (!frPuxPreventivi->Nuovo(std::vector<TArticoloDaRichieste>(scelti.begin(), scelti.end()))) return;
+  pcDettaglio->setCurrentWidget(tsArticoli);
 }
 
 void TfmPuxPreventivi::FormCreate() {

@@ -55,6 +55,11 @@ class TfmPuxPreventivi : public TfmKvChildDB {
     return frame;
   }
 
+  // "Crea Preventivo dalle Richieste": the period ("Scelta Date", the
+  // financial year proposed), the wizard of the period's requests, and a
+  // new procedure with the articles ticked there, shown on "Articoli".
+  void CreaDaRichiesta();
+
   // The procedure the detail frames were last told (-1: none).
   int PreventivoDettagli() const { return m_preventivo; }
 
@@ -74,6 +79,9 @@ class TfmPuxPreventivi : public TfmKvChildDB {
   // Tells the detail frames the current procedure, once each has saved the
   // row it was typing for the previous one.
   void seguiPreventivo(bool sempre);
+  // Each detail frame saves the row it is typing; false (told) when one
+  // could not.
+  bool salvaDettagli();
 
   QList<Dettaglio> m_dettagli;
   int m_preventivo = -1;

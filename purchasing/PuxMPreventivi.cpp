@@ -6,6 +6,7 @@
 #include "KvSql.h"
 #include "KvTransaction.h"
 #include "PuxContesto.h"
+#include "PuxFWGeneraPrevRic.h"
 #include "PuxUAcquisti.h"
 
 #include <QSqlQuery>
@@ -60,6 +61,10 @@ TdmPuxPreventivi::TdmPuxPreventivi(QObject* parent) : QObject(parent) {
   xqcPreventivi->OnNewRecord = [](TKvQueryCollection& c) {
     c.SetFieldValue(QStringLiteral("LOFFTIPOCOMP"), 0);
   };
+  // The articles from the requests belong to the new procedure being typed.
+  connect(xqcPreventivi, &TKvQueryCollection::stateChanged, this, [this](KvState stato) {
+    if (stato != KvState::Insert) m_daRichieste.clear();
+  });
   xqcPreventivi->KvBeforeExec = [this](TKvQueryProp& p) {
     if (p.TableName != kTabella) return;
     if (p.QueryKind == TKvQueryProp::Delete) {
@@ -161,7 +166,14 @@ KvResult<QString> TdmPuxPreventivi::prossimoCodice(QSqlDatabase db) const {
   return QStringLiteral("%1").arg(n + 1, 5, 10, QLatin1Char('0'));
 }
 
+KvStatus TdmPuxPreventivi::NuovoDaRichieste(const std::vector<TArticoloDaRichieste>& articoli) {
+  KvStatus nuovo = NuovoPreventivo();
+  if (xqcPreventivi->GetState() == KvState::Insert) m_daRichieste = articoli;
+  return nuovo;
+}
+
 KvStatus TdmPuxPreventivi::NuovoPreventivo() {
+  m_daRichieste.clear();
   m_codiceProposto.clear();
   if (!xqcPreventivi->Insert()) return KvFail(QString());
   const KvResult<QString> codice = prossimoCodice(Connessione());
@@ -278,6 +290,25 @@ KvStatus TdmPuxPreventivi::dopoInserimento(TKvQueryProp& p) {
                         db);
         !scritta)
       return scritta;
+  }
+  // The articles chosen from the requests: values bound, never written
+  // into the statement.
+  for (const TArticoloDaRichieste& a : m_daRichieste) {
+    const KvResult<int> riga = NuovoIdSu(QStringLiteral("TPREART"), db);
+    if (!riga) return riga.failure();
+    const QString quantita = QString::number(a.Quantita, 'f', 3);
+    if (KvStatus scritto = KvSql::Exec(
+            QStringLiteral(" INSERT INTO TPREART (IPREARTID, IPREID, IARTID, FPREARTQUANTITA, FPREARTQTAFINALE, "
+                           "sPreArtNote) VALUES (:KVGENID, :IPREID, :IARTID, CAST(CAST(:Q AS VARCHAR(40)) AS "
+                           "NUMERIC(18,6)), CAST(CAST(:Q AS VARCHAR(40)) AS NUMERIC(18,6)), :sPreArtNote)"),
+            {{QStringLiteral("KVGENID"), *riga},
+             {QStringLiteral("IPREID"), id},
+             {QStringLiteral("IARTID"), a.iArtId},
+             {QStringLiteral("Q"), quantita},
+             {QStringLiteral("sPreArtNote"), a.Note}},
+            db);
+        !scritto)
+      return scritto;
   }
   m_ultimoInserito = id;
   return {};

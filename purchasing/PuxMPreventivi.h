@@ -8,9 +8,11 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 class TKvQueryCollection;
 struct TKvQueryProp;
+struct TArticoloDaRichieste;
 
 // The procedures of the working institute and financial year
 // (xqcPreventivi): their statements and every rule a post obeys, whatever
@@ -48,6 +50,10 @@ class TdmPuxPreventivi : public QObject {
   // number allows; the failure says why no number could be read (the row
   // is started all the same).
   KvStatus NuovoPreventivo();
+  // A new procedure as NuovoPreventivo, whose post also inserts the
+  // articles chosen from the requests (quantity requested and final, and
+  // the requests' notes) in the same transaction.
+  KvStatus NuovoDaRichieste(const std::vector<TArticoloDaRichieste>& articoli);
 
   // The range of dates a procedure numbered codice may take: not before the
   // latest date of a lower number, not after the earliest date of a higher
@@ -101,6 +107,7 @@ class TdmPuxPreventivi : public QObject {
   KvStatus dopoInserimento(TKvQueryProp& prop);
   KvResult<QString> prossimoCodice(QSqlDatabase db) const;
 
+  std::vector<TArticoloDaRichieste> m_daRichieste;
   QString m_connessione;
   int m_ultimoInserito = -1;
   int m_criterioCancellato = -1;

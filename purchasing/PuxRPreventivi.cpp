@@ -6,6 +6,7 @@
 #include "KvMessageDlg.h"
 #include "KvQueryCollection.h"
 #include "PuxContesto.h"
+#include "PuxFWGeneraPrevRic.h"
 #include "PuxMPreventivi.h"
 #include "TKvDBGrid.h"
 #include "TKvDBLookupEdit.h"
@@ -233,10 +234,10 @@ bool TfrPuxPreventivi::eventFilter(QObject* watched, QEvent* event) {
   return TfrKvDBRWGrid::eventFilter(watched, event);
 }
 
-bool TfrPuxPreventivi::Nuovo() {
-  if (!SavePending()) return false;
+bool TfrPuxPreventivi::Nuovo(const std::vector<TArticoloDaRichieste>& articoli) {
+  if (!SavePending() || (SalvaDettagli && !SalvaDettagli())) return false;
   grFrame->setFocus();
-  const KvStatus nuovo = dm->NuovoPreventivo();
+  const KvStatus nuovo = articoli.empty() ? dm->NuovoPreventivo() : dm->NuovoDaRichieste(articoli);
   if (dm->xqcPreventivi->GetState() == KvState::Insert) {
     ShowDetail();
     xdeCodice->setFocus();
@@ -284,7 +285,7 @@ bool TfrPuxPreventivi::Cancella() {
 }
 
 bool TfrPuxPreventivi::Duplica() {
-  if (!SavePending() || dm->IdCorrente() < 0) return false;
+  if (!SavePending() || dm->IdCorrente() < 0 || (SalvaDettagli && !SalvaDettagli())) return false;
   if (KvMessageDlg(QStringLiteral("Sei sicuro di voler duplicare questo Preventivo?"), TMsgDlgType::mtWarning,
                    mbYesNo) != mrYes)
     return false;

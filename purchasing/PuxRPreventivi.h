@@ -5,10 +5,12 @@
 #include <QDate>
 
 #include <functional>
+#include <vector>
 
 class QAction;
 class QToolButton;
 class TdmPuxPreventivi;
+struct TArticoloDaRichieste;
 class TfrAbzRicerca;
 class TKvDBCheckBox;
 class TKvDBDateEdit;
@@ -52,8 +54,9 @@ class TfrPuxPreventivi : public TfrKvDBRWGrid {
   // The save action: the module's rules (the message names the field, which
   // takes the focus), the question about an empty expiry date, the post.
   bool Salva();
-  // A new procedure with the next number and the first date it may take.
-  bool Nuovo();
+  // A new procedure with the next number and the first date it may take;
+  // its save also inserts the articles given (chosen from the requests).
+  bool Nuovo(const std::vector<TArticoloDaRichieste>& articoli = {});
   // The delete action: the standard delete, refused with the procedure's
   // number when offers refer to it.
   bool Cancella();
@@ -66,6 +69,9 @@ class TfrPuxPreventivi : public TfrKvDBRWGrid {
   // Called when the user asks for a procedure from the requests (the window
   // runs the wizard).
   std::function<void()> CreaDaRichiesta;
+  // Asked before a new procedure starts or the list moves to a copy: the
+  // window's pages save the rows they are typing (false: they could not).
+  std::function<bool()> SalvaDettagli;
 
   // The reference date of the CIG and CUP lists: the procedure's date, or
   // today while no procedure is shown.

@@ -4,12 +4,16 @@
 #include "KvSql.h"
 #include "KvTestResult.h"
 #include "PuxAcquistiFixture.h"
+#include "FenFSceltaDate.h"
 #include "PuxFPreventivi.h"
+#include "PuxFWGeneraPrevRic.h"
 #include "PuxMPreventivi.h"
 #include "PuxRPreventivi.h"
 #include "TKvDBLookupEdit.h"
 
 #include <QAction>
+#include <QDateEdit>
+#include <QTabWidget>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QToolButton>
@@ -380,6 +384,126 @@ TEST_F(Preventivi, ConcurrentSavesOfNewProceduresGetDistinctNumbers) {
   EXPECT_EQ(numeri, (QStringList{"00007", "00008", "00009", "00010", "00011", "00012"}));
   // Each procedure locked its own criterion and has its own conditions.
   EXPECT_EQ(Conta("SELECT COUNT(*) FROM TCRC_CRITERICOMP WHERE ICRCID >= 100 AND ILOCKED = 1"), kImpiegati);
+}
+
+// Articles ticked in the wizard of the requests become the articles of a new
+// procedure, saved with it; the notes of the requests go in as values.
+TEST_F(Preventivi, ProcedureFromRequestsInsertsTheTickedArticlesWithTheirNotes) {
+  // A note with a quote and a line that looks like a statement.
+  Exec("UPDATE TRICART SET BRICARTNOTE = 'Per l''aula 3'', poi ''); DELETE FROM TPREART; --' WHERE IRICARTID = 4");
+  Criterio(91);
+  const int articoliPrima = Conta("SELECT COUNT(*) FROM TPREART");
+  Programma p;
+  TfmPuxPreventivi* w = Apri(p);
+  ASSERT_NE(w, nullptr);
+  TfrPuxPreventivi& f = *w->frPuxPreventivi;
+  TKvQueryCollection* c = w->dmPuxPreventivi->xqcPreventivi;
+
+  // A period without requests.
+  KvDialogScript::Next<TfmFenSceltaDate>([](TfmFenSceltaDate& d) {
+    EXPECT_EQ(d.windowTitle(), "Scelta Date");
+    EXPECT_EQ(d.Dal(), QDate(2026, 1, 1));
+    EXPECT_EQ(d.Al(), QDate(2026, 12, 31));
+    d.SetDal(QDate(2026, 11, 1));
+    d.accept();
+  });
+  f.acCreaDaRichiesta->trigger();
+  EXPECT_EQ(Messaggi(), "Non ci sono Richieste in attesa.");
+  EXPECT_EQ(c->GetState(), KvState::Browse);
+
+  KvMessageScript::Clear();
+  KvDialogScript::Next<TfmFenSceltaDate>([](TfmFenSceltaDate& d) { d.accept(); });
+  KvDialogScript::Next<TfmPuxFWGeneraPrevRic>([](TfmPuxFWGeneraPrevRic& wz) {
+    TKvQueryCollection& a = *wz.xqcArticoli;
+    for (int r = 0; r < a.RecordCount(); ++r) {
+      const int art = a.Value(r, a.FieldIndex("IARTID")).toInt();
+      if (art == 1 && a.Value(r, a.FieldIndex("FRICARTQTAPRENOTATA")).toDouble() == 0) {
+        wz.CambiaSelezione(r);
+        EXPECT_TRUE(wz.ImpostaQuantita(r, "2,125"));
+      }
+      if (art == 3) wz.CambiaSelezione(r);
+    }
+    EXPECT_TRUE(wz.Finish());
+  });
+  f.acCreaDaRichiesta->trigger();
+  ASSERT_EQ(c->GetState(), KvState::Insert) << Messaggi().toStdString();
+  EXPECT_EQ(w->pcDettaglio->currentWidget(), w->tsArticoli);
+  EXPECT_EQ(f.xdeCodice->text(), "00007");
+  f.xdlCriterioComp->SetKeyValue(91);
+  PuxTestInput::retype(f.xddDataScadenza->LineEdit(), "15/12/2026");
+  f.xacPost->trigger();
+  ASSERT_EQ(c->GetState(), KvState::Browse) << Messaggi().toStdString();
+  const int id = w->dmPuxPreventivi->IdCorrente();
+  QStringList righe;
+  ASSERT_TRUE(KvSql::Rows(QStringLiteral("SELECT IARTID, CAST(FPREARTQUANTITA AS VARCHAR(30)), CAST(FPREARTQTAFINALE "
+                                         "AS VARCHAR(30)), CAST(SPREARTNOTE AS VARCHAR(500)) FROM TPREART WHERE "
+                                         "IPREID = %1 ORDER BY IARTID").arg(id),
+                          {},
+                          [&](const QSqlQuery& q) {
+                            righe << QStringLiteral("%1|%2|%3|%4").arg(q.value(0).toString(), q.value(1).toString(),
+                                                                      q.value(2).toString(), q.value(3).toString());
+                          }));
+  ASSERT_EQ(righe.size(), 2);
+  EXPECT_EQ(righe[0], "1|2.125000|2.125000|Per l'aula 3', poi '); DELETE FROM TPREART; --");
+  EXPECT_TRUE(righe[1].startsWith("3|3.000000|3.000000|")) << righe[1].toStdString();
+  EXPECT_EQ(Conta("SELECT COUNT(*) FROM TPREART"), articoliPrima + 2);
+
+  // The next new procedure is a plain one again.
+  f.xacInsert->trigger();
+  f.xdlCriterioComp->SetKeyValue(91);
+  PuxTestInput::retype(f.xddDataScadenza->LineEdit(), "15/12/2026");
+  f.xacPost->trigger();
+  ASSERT_EQ(c->GetState(), KvState::Browse) << Messaggi().toStdString();
+  EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM TPREART WHERE IPREID = %1").arg(w->dmPuxPreventivi->IdCorrente())),
+            0);
+}
+
+// A page's frame as the window sees it: it follows the current procedure
+// and saves the row it is typing before the list moves.
+class PaginaDiProva : public QWidget {
+ public:
+  using QWidget::QWidget;
+  void SetPreventivo(int id, bool bloccato) { seguiti << QStringLiteral("%1%2").arg(id).arg(bloccato ? "*" : ""); }
+  KvStatus SalvaInSospeso() {
+    if (rifiuta) return KvFail(QStringLiteral("Riga dell'articolo non salvata."));
+    return {};
+  }
+  QStringList seguiti;
+  bool rifiuta = false;
+};
+
+TEST_F(Preventivi, PagesFollowTheCurrentProcedureAndARefusedSaveKeepsTheListOnIt) {
+  Exec("UPDATE TPRE_PREVENTIVI SET ILOCKED = 1 WHERE IPREID = 9");
+  Programma p;
+  TfmPuxPreventivi* w = Apri(p);
+  ASSERT_NE(w, nullptr);
+  TKvQueryCollection* c = w->dmPuxPreventivi->xqcPreventivi;
+  auto* pagina = w->InstallaDettaglio(w->tsArticoli, new PaginaDiProva(w->tsArticoli));
+  EXPECT_EQ(pagina->parentWidget(), w->tsArticoli);
+  EXPECT_EQ(w->tsArticoli->findChildren<QWidget*>("segnaposto").size(), 0);
+  const int primo = c->FieldValue("IPREID").toInt();
+  EXPECT_EQ(pagina->seguiti, QStringList{QString::number(primo)});
+
+  ASSERT_TRUE(c->Locate("IPREID", 9));
+  ASSERT_TRUE(c->Locate("IPREID", 8));
+  EXPECT_EQ(pagina->seguiti, (QStringList{QString::number(primo), "9*", "8"}));
+
+  pagina->rifiuta = true;
+  c->Locate("IPREID", 10);
+  EXPECT_EQ(Messaggi(), "Riga dell'articolo non salvata.");
+  EXPECT_EQ(c->FieldValue("IPREID").toInt(), 8);
+  EXPECT_EQ(pagina->seguiti.last(), "8");
+  w->frPuxPreventivi->xacInsert->trigger();
+  EXPECT_EQ(c->GetState(), KvState::Browse) << "no new procedure while the page holds its row";
+  EXPECT_EQ(c->FieldValue("IPREID").toInt(), 8);
+
+  pagina->rifiuta = false;
+  w->frPuxPreventivi->xacInsert->trigger();
+  EXPECT_EQ(c->GetState(), KvState::Insert);
+  EXPECT_EQ(pagina->seguiti.last(), "-1");
+  w->frPuxPreventivi->xacCancel->trigger();
+  ASSERT_TRUE(w->CloseWindow());
+  EXPECT_EQ(pagina->seguiti.last(), "-1");
 }
 
 TEST_F(Preventivi, CodeListsFollowTheProcedureDateAndPrintSaysThereIsNothingToPrint) {
