@@ -72,7 +72,9 @@ TfmBeneficiari::TfmBeneficiari(QWidget* parent) : TfmKvChildDB(parent), dm(modul
   connect(ben, &TKvQueryCollection::currentChanged, this, [this] {
     if (dm->xqcBeneficiari->GetState() == KvState::Browse) dm->AggiornaDettagli();
   });
-  connect(ben, &TKvQueryCollection::rowsReset, this, [this] { dm->AggiornaDettagli(); });
+  connect(ben, &TKvQueryCollection::rowsReset, this, [this] {
+    if (dm->xqcBeneficiari->GetState() == KvState::Browse) dm->AggiornaDettagli();
+  });
   connect(ben, &TKvQueryCollection::stateChanged, this, [this] { statoBeneficiario(); });
   // While a detail row is typed the supplier stays where it is: moving would
   // reopen the details under it.
@@ -158,8 +160,15 @@ void TfmBeneficiari::schedaMostrata(int index) {
   m_scheda = index;
   dm->ChiudiDettagli();
   dm->Ben.iScheda = page->property("iScheda").toInt();
-  // Every frame of the tab shows its list.
-  for (TfrKvDBRWGrid* f : page->findChildren<TfrKvDBRWGrid*>()) f->ShowGrid();
+  // Every frame of the tab shows its list; legal data and substitutions are
+  // read on their detail page.
+  for (TfrKvDBRWGrid* f : page->findChildren<TfrKvDBRWGrid*>()) {
+    const TKvQueryCollection* c = f->DataSet();
+    if (c == dm->xqcDatiLegali || c == dm->xqcSostituente || c == dm->qcdSostituito)
+      f->ShowDetail();
+    else
+      f->ShowGrid();
+  }
   dm->AggiornaDettagli();
 }
 

@@ -473,6 +473,19 @@ TEST_F(Beneficiari, LegalSupplierSwitchedToNaturalGetsItsPerson) {
   EXPECT_EQ(Scalar(QStringLiteral("SELECT IANAID FROM TBEN_BENEFICIARI WHERE IBENID = 5")).toInt(), ana);
   EXPECT_EQ(Scalar(QStringLiteral("SELECT SANANOME FROM TANA_ANAGRAFICHE WHERE IANAID = %1").arg(ana)),
             QStringLiteral("Mariano"));
+
+  // And back to a legal person: the supplier lets the person go, the
+  // category flips back.
+  f->ShowDetail();
+  f->rbGiuridica->click();
+  ASSERT_EQ(c->GetState(), KvState::Edit);
+  EXPECT_FALSE(f->xdeCognome->isVisibleTo(f));
+  f->xacPost->trigger();
+  ASSERT_EQ(c->GetState(), KvState::Browse) << KvMessageScript::Texts().join('|').toStdString();
+  EXPECT_TRUE(Scalar(QStringLiteral("SELECT IANAID FROM TBEN_BENEFICIARI WHERE IBENID = 5")).isNull());
+  EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM TBENBCA WHERE IBENID = 5 AND IBCAID = 1")), 1);
+  EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM TBENBCA WHERE IBENID = 5 AND IBCAID = 2")), 0);
+  EXPECT_TRUE(f->rbGiuridica->isChecked());
 }
 
 TEST_F(Beneficiari, NewNaturalPersonThroughTheWindow) {
