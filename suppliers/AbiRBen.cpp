@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QButtonGroup>
+#include <QDateTime>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -146,7 +147,13 @@ TfrBeneficiari::TfrBeneficiari(TdmBeneficiari& modulo, QWidget* parent) : TfrKvD
                        {.field = "SBENCODFISCALE", .caption = "Codice fiscale", .width = 140},
                        {.field = "SBENPARTITAIVA", .caption = "Partita I.V.A.", .width = 120},
                        {.field = "VUOTO", .caption = "Privacy", .width = 50, .searchable = false, .sortable = false},
-                       {.field = "DEND", .caption = "Storicizzato il", .width = 100, .sortable = false}});
+                       {.field = "DEND",
+                        .caption = "Storicizzato il",
+                        .width = 100,
+                        .format = [](const QVariant& v) {
+                          return v.isNull() ? QString() : v.toDateTime().date().toString(QStringLiteral("dd/MM/yyyy"));
+                        },
+                        .sortable = false}});
   const QPixmap privacy = privacyImage();
   grFrame->OnDrawColumnCell = [this, privacy](TKvDrawCell& cell) {
     if (cell.field != QLatin1String("VUOTO")) return;
