@@ -30,10 +30,14 @@ const QString kNote = QStringLiteral("SPREARTNOTE");
 const QString kNoteArticolo = QStringLiteral("SARTDESCL");
 
 // The article's fields the rows show beside the procedure's own columns.
-const QStringList kCampiArticolo = {QStringLiteral("SARTCOD"),   QStringLiteral("SARTDESCS"),
-                                    QStringLiteral("SARTCODCOSTRUT"), QStringLiteral("SARTCODISO"),
-                                    kNoteArticolo,                QStringLiteral("SUNMCOD"),
-                                    QStringLiteral("SUNMDESCS"),  QStringLiteral("SUNMDESCL")};
+const QStringList kCampiArticolo = {QStringLiteral("SARTCOD"),
+                                    QStringLiteral("SARTDESCS"),
+                                    QStringLiteral("SARTCODCOSTRUT"),
+                                    QStringLiteral("SARTCODISO"),
+                                    kNoteArticolo,
+                                    QStringLiteral("SUNMCOD"),
+                                    QStringLiteral("SUNMDESCS"),
+                                    QStringLiteral("SUNMDESCL")};
 
 QString ordineRighe(int descOrd) {
   switch (descOrd) {
@@ -111,7 +115,7 @@ QString TfrPuxArtPreventivi::TestoOfferteCollegate() {
 }
 
 std::optional<TfrPuxArtPreventivi::Rifiuto> TfrPuxArtPreventivi::ControllaRiga(const QVariant& idArticolo,
-                                                                                const QVariant& quantita) {
+                                                                               const QVariant& quantita) {
   bool numero = false;
   const double q = quantita.toDouble(&numero);
   if (quantita.isNull() || !numero || q <= 0) return Rifiuto{kQuantita, TestoQuantita()};

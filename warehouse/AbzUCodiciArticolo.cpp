@@ -4,6 +4,8 @@
 
 namespace {
 
+constexpr int kLunghezzaCodiceCostruttore = 20;  // TART_ARTICOLI.SARTCODCOSTRUT
+
 // The number of a code made only of digits; a code with anything else is no
 // number. CASE keeps the cast away from the other codes.
 const char* const kNumeroCodice =
@@ -43,7 +45,9 @@ KvResult<int> ArticoloDaCodice(const QString& code, int excludedId) {
 }
 
 KvResult<int> ArticoloDaBarcode(const QString& code) {
-  if (code.isEmpty()) return -1;
+  // A text longer than the column is no article's code (bound as it is,
+  // the engine would refuse the comparison).
+  if (code.isEmpty() || code.size() > kLunghezzaCodiceCostruttore) return -1;
   return idOrNone(KvSql::Scalar(QStringLiteral("SELECT FIRST 1 A.IARTID FROM TART_ARTICOLI A "
                                                "WHERE A.SARTCODCOSTRUT = :STRING AND A.SARTCODCOSTRUT <> '' "
                                                "AND A.DDELETE IS NULL"),

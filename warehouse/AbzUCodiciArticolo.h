@@ -19,7 +19,7 @@ QString CodiceArticolo(const QString& typed);
 KvResult<int> ArticoloDaCodice(const QString& code, int excludedId = -1);
 
 // The article whose manufacturer code equals code; -1 when none or when
-// code is empty.
+// code is empty or longer than any manufacturer code.
 KvResult<int> ArticoloDaBarcode(const QString& code);
 
 // True when no article other than excludedId has the manufacturer code

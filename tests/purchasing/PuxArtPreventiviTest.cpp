@@ -1,14 +1,15 @@
+#include "KvCollectionModel.h"
 #include "KvDbControls.h"
-#include "PuxAcquistiFixture.h"
-#include "PuxFPreventivi.h"
-#include "PuxMPreventivi.h"
 #include "KvDialogScript.h"
 #include "KvMessageDlg.h"
 #include "KvQueryCollection.h"
 #include "KvTestResult.h"
+#include "PuxAcquistiFixture.h"
 #include "PuxContesto.h"
+#include "PuxFPreventivi.h"
 #include "PuxFSearchArt.h"
 #include "PuxFinestre.h"
+#include "PuxMPreventivi.h"
 #include "PuxRArtPreventivi.h"
 #include "PuxServizi.h"
 #include "PuxTestDb.h"
@@ -29,6 +30,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 
 namespace {
 
@@ -164,8 +166,7 @@ TEST_F(ArtPreventivi, GridShowsCodeDescriptionQuantityAndUnitAndTheCodeTheClerkW
     TfrPuxArtPreventivi f;
     f.SetPreventivo(kConOfferte, false);
     ASSERT_TRUE(f.xqcArtPreventivi->Locate(QStringLiteral("IARTID"), 16));
-    EXPECT_EQ(titoli(*f.grFrame),
-              (QStringList{"Codice", "Descrizione", "Quantità richiesta", "Unità di Misura"}));
+    EXPECT_EQ(titoli(*f.grFrame), (QStringList{"Codice", "Descrizione", "Quantità richiesta", "Unità di Misura"}));
     const QModelIndex riga = f.grFrame->model()->index(f.xqcArtPreventivi->RecNo(), 0);
     EXPECT_EQ(riga.data().toString(), c.codice);
     EXPECT_EQ(riga.siblingAtColumn(2).data().toString(), QStringLiteral("40,000"));
@@ -182,8 +183,8 @@ TEST_F(ArtPreventivi, QuantityMustBeAboveZeroWhateverPathSavesTheRow) {
   const QString rifiutata = TfrPuxArtPreventivi::TestoQuantita();
   struct Caso {
     const char* scritta;
-    QString messaggio;    // empty: saved
-    QString salvata;      // the stored quantity
+    QString messaggio;  // empty: saved
+    QString salvata;    // the stored quantity
   } casi[] = {
       {"0", rifiutata, {}},
       {"-1", rifiutata, {}},
@@ -265,7 +266,7 @@ TEST_F(ArtPreventivi, LeavingTheQuantityRefusesAValueNotAboveZero) {
 TEST_F(ArtPreventivi, AnArticleOccursOncePerProcedure) {
   struct Caso {
     const char* nome;
-    bool modifica;   // edits the row of article 3 rather than adding one
+    bool modifica;  // edits the row of article 3 rather than adding one
     const char* codice;
     bool doppio;
   } casi[] = {
@@ -297,8 +298,8 @@ TEST_F(ArtPreventivi, AnArticleOccursOncePerProcedure) {
     } else {
       EXPECT_TRUE(KvMessageScript::Texts().isEmpty()) << KvMessageScript::Texts().join('|').toStdString();
       EXPECT_NE(Righe(kSenzaOfferte), prima);
-      EXPECT_TRUE(Righe(kSenzaOfferte).contains(QString::number(QString::fromLatin1(c.codice).toInt()) +
-                                                QStringLiteral(":9.000000")));
+      EXPECT_TRUE(Righe(kSenzaOfferte)
+                      .contains(QString::number(QString::fromLatin1(c.codice).toInt()) + QStringLiteral(":9.000000")));
     }
   }
 }
@@ -308,7 +309,7 @@ TEST_F(ArtPreventivi, ChangingARowOfAProcedureWithOffersAsksFirst) {
   struct Caso {
     int preventivo;
     bool nuova;
-    int risposta;          // to the question, when asked
+    int risposta;  // to the question, when asked
     bool chiesto;
     bool salvato;
   } casi[] = {
@@ -403,10 +404,11 @@ TEST_F(ArtPreventivi, ABarCodeBeginningWithEightChoosesTheArticle) {
     int articolo;       // chosen; -1 none
     bool letturaFatta;  // the code was taken (text cleared)
   } casi[] = {
-      {"8012345000081", 1, true},   // manufacturer code of article 1
-      {"8099999999999", -1, true},  // no article
-      {"899003", -1, true},         // an article without stock row for the year
-      {"9012345000081", -1, false}, // not a bar code
+      {"8012345000081", 1, true},             // manufacturer code of article 1
+      {"8099999999999", -1, true},            // no article
+      {"899003", -1, true},                   // an article without stock row for the year
+      {"80123450000810000000000", -1, true},  // longer than any manufacturer code
+      {"9012345000081", -1, false},           // not a bar code
       {"0001", -1, false},
   };
   for (const Caso& c : casi) {
@@ -418,7 +420,9 @@ TEST_F(ArtPreventivi, ABarCodeBeginningWithEightChoosesTheArticle) {
     scegli(f.xdlCodArt, QStringLiteral("00002"));
     f.edCodBarre->setFocus();
     retype(f.edCodBarre, QString::fromLatin1(c.letto));
+    KvMessageScript::Clear();
     press(f.edCodBarre, Qt::Key_Return);
+    EXPECT_TRUE(KvMessageScript::Texts().isEmpty()) << KvMessageScript::Texts().join('|').toStdString();
     if (c.articolo >= 0) {
       EXPECT_EQ(f.xdlCodArt->KeyValue(), c.articolo);
       EXPECT_EQ(f.xdlArticolo->KeyValue(), c.articolo);
@@ -561,7 +565,8 @@ TEST_F(ArtPreventiviNellaFinestra, FollowsTheProcedureAndKeepsItWhileARowCannotB
   EXPECT_EQ(f->Preventivo(), 11);
   EXPECT_EQ(f->xqcArtPreventivi->RecordCount(), 2);
   EXPECT_EQ(Scalar(QStringLiteral("SELECT CAST(FPREARTQUANTITA AS VARCHAR(40)) FROM TPREART WHERE IPREID = 12 AND "
-                                  "IARTID = 40")).toString(),
+                                  "IARTID = 40"))
+                .toString(),
             QStringLiteral("4.000000"));
 }
 
@@ -600,7 +605,7 @@ TEST_F(RicercaArticoli, FiltersListTheYearsArticlesUnderMinimumStockOrOfASupplie
             (QStringList{"Descrizione", "Codice", "Giacenza", "Pr. ultimo carico", "Costo Unit. Medio"}));
   EXPECT_EQ(w.cbFiltro->currentText(), QStringLiteral("(Nessuna condizione)"));
   EXPECT_EQ(Test(w), (QList<int>{9003, 9002, 9001}));  // by description
-  EXPECT_EQ(w.GetDataSet()->RecordCount(), 43);         // the demo's 40 and these three
+  EXPECT_EQ(w.GetDataSet()->RecordCount(), 43);        // the demo's 40 and these three
 
   struct Caso {
     int filtro;
@@ -630,12 +635,29 @@ TEST_F(RicercaArticoli, FiltersListTheYearsArticlesUnderMinimumStockOrOfASupplie
   TfmPuxSearchArt c;
   c.Imposta(TfmPuxSearchArt::PerCodice);
   ASSERT_TRUE(KvOk(c.Open()));
-  EXPECT_EQ(titoli(*c.Grid()), (QStringList{"Codice", "Descrizione", "Giacenza", "Pr. ultimo carico", "Unità di Misura"}));
+  EXPECT_EQ(titoli(*c.Grid()),
+            (QStringList{"Codice", "Descrizione", "Giacenza", "Pr. ultimo carico", "Unità di Misura"}));
   EXPECT_EQ(c.GetDataSet()->FieldValue(QStringLiteral("SARTCOD")).toString(), QStringLiteral("00001"));
   c.SetFilterFieldName(QStringLiteral("SARTDESCS"));
   c.SetFilterText(QStringLiteral("sopra la"));
   EXPECT_TRUE(c.ApplyFilter());
   EXPECT_EQ(Test(c), QList<int>{9002});
+
+  // The code column is the code the clerk works with, and orders the list.
+  for (int artCod : {1, 2}) {
+    SCOPED_TRACE(artCod);
+    Contesto.ArtCod = artCod;
+    TfmPuxSearchArt a;
+    a.Imposta(TfmPuxSearchArt::PerCodice);
+    ASSERT_TRUE(KvOk(a.Open()));
+    const QString campo = CampoCodiceArticolo(artCod);
+    EXPECT_EQ(static_cast<const TKvCollectionModel*>(a.Grid()->model())->FieldOfColumn(0), campo);
+    QStringList codici;
+    const TKvQueryCollection* righe = a.GetDataSet();
+    for (int r = 0; r < righe->RecordCount(); ++r) codici << righe->Value(r, righe->FieldIndex(campo)).toString();
+    EXPECT_TRUE(std::is_sorted(codici.begin(), codici.end()));
+    EXPECT_EQ(codici.last(), artCod == 1 ? QStringLiteral("899003") : QStringLiteral("ISO9003"));
+  }
 }
 
 TEST_F(RicercaArticoli, TheCodeLookupRemembersItsFilterTheDescriptionLookupStartsAtTheFirst) {
