@@ -158,8 +158,10 @@ TEST_F(ArtPreventivi, ListsTheProcedureArticlesWithAStockRowInTheChosenOrder) {
 TEST_F(ArtPreventivi, GridShowsCodeDescriptionQuantityAndUnitAndTheCodeTheClerkWorksWith) {
   struct Caso {
     int artCod;
-    QString codice;  // of article 16 ("00016", manufacturer "8056789000238", no ISO code)
-  } casi[] = {{0, "00016"}, {1, "8056789000238"}, {2, ""}};
+    QString codice;   // of article 16 ("00016", manufacturer "8056789000238", no ISO code)
+    QString scritto;  // typed into the code lookup
+    int scelto;
+  } casi[] = {{0, "00016", "00017", 17}, {1, "8056789000238", "8056789000313", 17}, {2, "", "9788808123459", 40}};
   for (const Caso& c : casi) {
     SCOPED_TRACE(c.artCod);
     Contesto.ArtCod = c.artCod;
@@ -176,6 +178,10 @@ TEST_F(ArtPreventivi, GridShowsCodeDescriptionQuantityAndUnitAndTheCodeTheClerkW
     EXPECT_EQ(f.xdlArticolo->Text(), QStringLiteral("Carta per fotocopie A4 80 g/mq"));
     EXPECT_TRUE(f.grFrame->SortByColumn(1));   // description
     EXPECT_FALSE(f.grFrame->SortByColumn(2));  // quantity: no sort
+    f.xacInsert->trigger();
+    scegli(f.xdlCodArt, c.scritto);
+    EXPECT_EQ(f.xdlArticolo->KeyValue(), c.scelto);
+    f.xacCancel->trigger();
   }
 }
 
@@ -526,6 +532,12 @@ TEST_F(ArtPreventivi, RowTypedBeforeTheProcedureMovesIsSavedOrKept) {
 
   NuovaRiga(f, QStringLiteral("00040"), QStringLiteral("0"));
   EXPECT_FALSE(f.SalvaInSospeso().ok());
+  EXPECT_EQ(KvMessageScript::Texts(), QStringList{TfrPuxArtPreventivi::TestoQuantita()});
+  EXPECT_EQ(f.xqcArtPreventivi->GetState(), KvState::Insert);
+
+  // Sorting the list goes through the same save.
+  KvMessageScript::Clear();
+  EXPECT_FALSE(f.grFrame->SortByColumn(1));
   EXPECT_EQ(KvMessageScript::Texts(), QStringList{TfrPuxArtPreventivi::TestoQuantita()});
   EXPECT_EQ(f.xqcArtPreventivi->GetState(), KvState::Insert);
 
