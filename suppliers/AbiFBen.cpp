@@ -2,8 +2,11 @@
 
 #include "AbiMBen.h"
 #include "AbiRBen.h"
+#include "AbiRSprBen.h"
+#include "AbiUConti.h"
 #include "KvMessageDlg.h"
 #include "KvQueryCollection.h"
+#include "TKvAttShell.h"
 #include "TKvDBGrid.h"
 #include "TfrKvDBFrames.h"
 
@@ -66,6 +69,10 @@ TfmBeneficiari::TfmBeneficiari(QWidget* parent) : TfmKvChildDB(parent), dm(modul
   resize(1100, 720);
 
   if (!dm) return;
+  frDatiBanca = Installa(pnConti, new TfrDatiBancari(*dm, this));
+  // The account's detail needs the room more than its delegates and payees.
+  spConti->setStretchFactor(0, 3);
+  spConti->setStretchFactor(1, 1);
   // Leaving a tab closes its lists; the tab shown opens its own.
   connect(pcContenitore, &QTabWidget::currentChanged, this, [this](int index) { schedaMostrata(index); });
   TKvQueryCollection* ben = dm->xqcBeneficiari;
@@ -160,6 +167,7 @@ void TfmBeneficiari::schedaMostrata(int index) {
   m_scheda = index;
   dm->ChiudiDettagli();
   dm->Ben.iScheda = page->property("iScheda").toInt();
+  if (page == tsPagamenti && frDatiBanca) frDatiBanca->PulisciEtichette();
   // Every frame of the tab shows its list; legal data and substitutions are
   // read on their detail page.
   for (TfrKvDBRWGrid* f : page->findChildren<TfrKvDBRWGrid*>()) {
@@ -194,6 +202,9 @@ void TfmBeneficiari::FormShow() {
   pcContenitore->setCurrentWidget(tsSedi);
   schedaMostrata(pcContenitore->currentIndex());
   if (QMdiSubWindow* finestra = SubWindow()) finestra->setWindowState(finestra->windowState() | Qt::WindowMaximized);
+  // Once per database: every supplier's IBAN computed again.
+  TKvAttShell shell;
+  OffriRicalcoloIban(shell);
 }
 
 void TfmBeneficiari::FormActivate() {

@@ -6,6 +6,7 @@ class QSplitter;
 class QTabWidget;
 class TdmBeneficiari;
 class TfrBeneficiari;
+class TfrDatiBancari;
 class TfrKvDBFrame;
 
 // "Beneficiari": the supplier frame above, the details of the current
@@ -26,6 +27,7 @@ class TfmBeneficiari : public TfmKvChildDB {
 
   TdmBeneficiari* const dm;  // null when the module could not open
   TfrBeneficiari* frBeneficiari = nullptr;
+  TfrDatiBancari* frDatiBanca = nullptr;
   QSplitter* spBeneficiari;
   QTabWidget* pcContenitore;
   QWidget* tsSedi;
