@@ -89,8 +89,10 @@ void affianca(QFormLayout* form, TKvDBMemo* note, TKvDBMemo* noteArticolo, QPush
     riga->addLayout(pila, 1);
     return pila;
   };
-  colonna(note, QStringLiteral("Note"));
-  colonna(noteArticolo, QStringLiteral("Note Articolo:"))->addWidget(copia, 0, Qt::AlignRight);
+  colonna(note, QStringLiteral("Note"))->addStretch(1);
+  QVBoxLayout* destra = colonna(noteArticolo, QStringLiteral("Note Articolo:"));
+  destra->addWidget(copia, 0, Qt::AlignRight);
+  destra->addStretch(1);
   form->addRow(pannello);
 }
 
