@@ -614,3 +614,37 @@ TEST_F(Beneficiari, HistoricizedSupplierSavedAgainKeepsItsDate) {
   EXPECT_EQ(Scalar(QStringLiteral("SELECT DEND FROM TBEN_BENEFICIARI WHERE IBENID = 10")).toDateTime(),
             QDateTime(QDate(2024, 6, 30), QTime(12, 0)));
 }
+
+TEST_F(Beneficiari, DetailsFollowTheSupplierAndTheTabShown) {
+  Programma p;
+  TfmBeneficiari* w = p.Apri();
+  ASSERT_NE(w, nullptr);
+  TdmBeneficiari* dm = w->dm;
+  w->pcContenitore->setCurrentWidget(w->tsPagamenti);
+  EXPECT_EQ(dm->Ben.iScheda, 1);
+  ASSERT_TRUE(dm->xqcDatiBancari->Active());
+  ASSERT_TRUE(dm->xqcBeneficiari->Locate(QStringLiteral("IBENID"), 1));
+  EXPECT_EQ(dm->xqcDatiBancari->Param(QStringLiteral("IBENID")).toInt(), 1);
+  const int conti = conta(QStringLiteral("SELECT COUNT(*) FROM TSPRBEN WHERE IBENID = 1 AND DDELETE IS NULL"));
+  EXPECT_EQ(dm->xqcDatiBancari->RecordCount(), conti);
+  ASSERT_TRUE(dm->xqcBeneficiari->Locate(QStringLiteral("IBENID"), 2));
+  EXPECT_EQ(dm->xqcDatiBancari->Param(QStringLiteral("IBENID")).toInt(), 2);
+  // Another tab: the accounts are closed, the e-mail open.
+  w->pcContenitore->setCurrentWidget(w->tsMail);
+  EXPECT_EQ(dm->Ben.iScheda, 4);
+  EXPECT_FALSE(dm->xqcDatiBancari->Active());
+  EXPECT_TRUE(dm->xqcEmail->Active() || dm->xqcEmail->CommandText().isEmpty());
+}
+
+TEST_F(Beneficiari, WindowWithoutSuppliersOpensEmptyDetails) {
+  Exec(QStringLiteral("UPDATE TBEN_BENEFICIARI SET DDELETE = CURRENT_TIMESTAMP"));
+  Programma p;
+  TfmBeneficiari* w = p.Apri();
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(w->dm->xqcBeneficiari->IsEmpty());
+  w->pcContenitore->setCurrentWidget(w->tsPagamenti);
+  ASSERT_TRUE(w->dm->xqcDatiBancari->Active());
+  EXPECT_EQ(w->dm->xqcDatiBancari->Param(QStringLiteral("IBENID")).toInt(), -1);
+  EXPECT_TRUE(w->dm->xqcDatiBancari->IsEmpty());
+  EXPECT_EQ(w->dm->Ben.iBenId, -1);
+}
