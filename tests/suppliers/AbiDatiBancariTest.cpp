@@ -279,7 +279,7 @@ TEST_F(DatiBancari, IbanDialogRefusesAWrongIbanAndTakesAForeignOneAsTyped) {
   KvDialogScript::Next<TfmInsertIBAN>([](TfmInsertIBAN& d) {
     d.edIban->setText(QStringLiteral("IT40S0542811101000000123456"));  // right check digits, wrong CIN
     d.OkButton()->click();
-    EXPECT_TRUE(d.isVisible() || d.result() != QDialog::Accepted);
+    EXPECT_NE(d.result(), QDialog::Accepted);
     EXPECT_EQ(KvMessageScript::Texts(), QStringList{QStringLiteral("IBAN non corretto")});
     d.ckBancaEstera->setChecked(true);
     d.edIban->setText(QStringLiteral("DE89370400440532013000"));

@@ -4,14 +4,17 @@
 #include "KvMessageDlg.h"
 #include "PuxTestDb.h"
 #include "TKvAttShell.h"
+#include "TfmKvWait.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDate>
 #include <QFile>
 #include <QSqlQuery>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -296,7 +299,22 @@ TEST_F(AbiRicalcoloIbanTest, RewritesComputableAccountsAndNamesTheOthers) {
 TEST_F(AbiRicalcoloIbanTest, ErrorsGoToTheLogWhichIsOpened) {
   guastaConto4();
   TKvAttShell shell;
+  // The wait window, seen while the run goes (it lets timers through).
+  QString titolo;
+  int massimo = -1;
+  QTimer guarda;
+  QObject::connect(&guarda, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* wait = qobject_cast<TfmKvWait*>(w); wait && wait->isVisible() && wait->ProgressVisible()) {
+        titolo = wait->Titolo();
+        massimo = wait->Maximum();
+      }
+  });
+  guarda.start(0);
   ASSERT_TRUE(AggiornaIbanBeneficiari(shell));
+  guarda.stop();
+  EXPECT_EQ(titolo, QStringLiteral("Aggiornamento IBAN dei Beneficiari. Attendere..."));
+  EXPECT_EQ(massimo, 14);
   EXPECT_EQ(KvMessageScript::Texts(),
             QStringList{QStringLiteral("Operazione terminata con errori!\r\nControllare i Beneficiari nell'elenco, "
                                        "perchè non è stato possibile calcolare l'IBAN.")});
