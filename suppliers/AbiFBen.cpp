@@ -64,8 +64,9 @@ TfmBeneficiari::TfmBeneficiari(QWidget* parent) : TfmKvChildDB(parent), dm(modul
   for (QWidget* t : {tsDatiLeg, tsTelefono, tsMail, tsWeb, tsRappr, tsSostituzioni, tsDurc}) posto({}, t);
 
   spBeneficiari->addWidget(pcContenitore);
-  spBeneficiari->setStretchFactor(0, 3);
-  spBeneficiari->setStretchFactor(1, 2);
+  // The details hold lists with their own detail pages: half the room.
+  spBeneficiari->setStretchFactor(0, 1);
+  spBeneficiari->setStretchFactor(1, 1);
   resize(1100, 720);
 
   if (!dm) return;
@@ -202,6 +203,8 @@ void TfmBeneficiari::FormShow() {
   pcContenitore->setCurrentWidget(tsSedi);
   schedaMostrata(pcContenitore->currentIndex());
   if (QMdiSubWindow* finestra = SubWindow()) finestra->setWindowState(finestra->windowState() | Qt::WindowMaximized);
+  const int altezza = spBeneficiari->height();
+  if (altezza > 0) spBeneficiari->setSizes({altezza / 2, altezza - altezza / 2});
   // Once per database: every supplier's IBAN computed again.
   TKvAttShell shell;
   OffriRicalcoloIban(shell);
