@@ -2,6 +2,7 @@
 #include "KvConnection.h"
 #include "KvDbControls.h"
 #include "KvSql.h"
+#include "TfrAbzRicerca.h"
 #include "KvTestResult.h"
 #include "PuxAcquistiFixture.h"
 #include "FenFSceltaDate.h"
@@ -504,6 +505,68 @@ TEST_F(Preventivi, PagesFollowTheCurrentProcedureAndARefusedSaveKeepsTheListOnIt
   w->frPuxPreventivi->xacCancel->trigger();
   ASSERT_TRUE(w->CloseWindow());
   EXPECT_EQ(pagina->seguiti.last(), "-1");
+}
+
+// The choices of contractor offered are those valid at some day of the
+// working year; the quick search offers the number and the subject.
+TEST_F(Preventivi, ChoicesOfContractorValidInTheYearAndQuickSearchOnNumberAndSubject) {
+  Exec("INSERT INTO TSCR_SCELTACONTR (ISCRID, SSCRSDESC, SSCRLDESC, DSTART, DEND) VALUES (901, 'X1', 'FINITA IL "
+       "2 GENNAIO', '2020-01-01', '2026-01-02')");
+  Exec("INSERT INTO TSCR_SCELTACONTR (ISCRID, SSCRSDESC, SSCRLDESC, DSTART, DEND) VALUES (902, 'X2', 'FINITA "
+       "A CAPODANNO', '2020-01-01', '2026-01-01')");
+  Exec("INSERT INTO TSCR_SCELTACONTR (ISCRID, SSCRSDESC, SSCRLDESC, DSTART, DEND) VALUES (903, 'X3', 'DALL''ULTIMO "
+       "GIORNO', '2026-12-31', NULL)");
+  Exec("INSERT INTO TSCR_SCELTACONTR (ISCRID, SSCRSDESC, SSCRLDESC, DSTART, DEND) VALUES (904, 'X4', 'DALL''ANNO "
+       "DOPO', '2027-01-01', NULL)");
+  Programma p;
+  TfmPuxPreventivi* w = Apri(p);
+  ASSERT_NE(w, nullptr);
+  TfrPuxPreventivi& f = *w->frPuxPreventivi;
+  const struct {
+    int id;
+    QString testo;  // empty: not offered
+  } casi[] = {{901, "X1-FINITA IL 2 GENNAIO"}, {902, {}}, {903, "X3-DALL'ULTIMO GIORNO"}, {904, {}}};
+  for (const auto& caso : casi) {
+    f.xdlSceltaContraente->SetKeyValue(caso.id);
+    EXPECT_EQ(f.xdlSceltaContraente->Text(), caso.testo) << caso.id;
+  }
+  f.xacCancel->trigger();
+
+  EXPECT_EQ(f.frRicerca->Campi(), (QStringList{"SPRECOD", "SPREDESCS"}));
+  f.frRicerca->VoceMenuClick(1);
+  f.frRicerca->edRicerca->setText("TONER");
+  f.frRicerca->tmFiltTimer();
+  EXPECT_EQ(colonna(*w->dmPuxPreventivi->xqcPreventivi, "SPRECOD"), QStringList{"00005"});
+  EXPECT_EQ(w->PreventivoDettagli(), 11) << "the pages follow the row found";
+}
+
+// A number proposed to a clerk and taken meanwhile by another clerk's
+// procedure: the save takes the next one and says so.
+TEST_F(Preventivi, ANumberTakenMeanwhileIsReplacedByTheNextOneAndTheClerkIsTold) {
+  Programma p;
+  TfmPuxPreventivi* w = Apri(p);
+  ASSERT_NE(w, nullptr);
+  TfrPuxPreventivi& f = *w->frPuxPreventivi;
+  f.xacInsert->trigger();
+  EXPECT_EQ(f.xdeCodice->text(), "00007");
+  f.xdlCriterioComp->SetKeyValue(1);
+  PuxTestInput::retype(f.xddDataScadenza->LineEdit(), "15/12/2026");
+  Procedura(950, 2026, "00007", "2026-11-30");  // the other clerk
+  f.xacPost->trigger();
+  EXPECT_EQ(Messaggi(), "Attenzione!\nIl numero 00007 è stato assegnato nel frattempo ad un altro preventivo: il "
+                        "preventivo è stato salvato con il numero 00008.");
+  EXPECT_EQ(w->dmPuxPreventivi->xqcPreventivi->FieldValue("SPRECOD").toString(), "00008");
+  EXPECT_EQ(Conta("SELECT COUNT(*) FROM TPRE_PREVENTIVI WHERE IPREESERCIZIOFIN = 2026 AND SPRECOD = '00008'"), 1);
+  // A number typed by hand is the clerk's own, even when taken.
+  KvMessageScript::Clear();
+  f.xacInsert->trigger();
+  PuxTestInput::retype(f.xdeCodice, "00003");
+  PuxTestInput::retype(f.xddData->LineEdit(), "20/04/2026");
+  f.xdlCriterioComp->SetKeyValue(1);
+  PuxTestInput::retype(f.xddDataScadenza->LineEdit(), "15/12/2026");
+  f.xacPost->trigger();
+  EXPECT_EQ(Messaggi(), "");
+  EXPECT_EQ(Conta("SELECT COUNT(*) FROM TPRE_PREVENTIVI WHERE IPREESERCIZIOFIN = 2026 AND SPRECOD = '00003'"), 2);
 }
 
 TEST_F(Preventivi, CodeListsFollowTheProcedureDateAndPrintSaysThereIsNothingToPrint) {
