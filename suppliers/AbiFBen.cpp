@@ -4,6 +4,17 @@
 #include "AbiRBen.h"
 #include "AbiRSprBen.h"
 #include "AbiUConti.h"
+#include "AbiRDel.h"
+#include "AbiRDurc.h"
+#include "AbiRLeg.h"
+#include "AbiRMail.h"
+#include "AbiRQuietanzante.h"
+#include "AbiRRappr.h"
+#include "AbiRSed.h"
+#include "AbiRSos.h"
+#include "AbiRTel.h"
+#include "AbiRTpsSed.h"
+#include "AbiRWeb.h"
 #include "KvMessageDlg.h"
 #include "KvQueryCollection.h"
 #include "TKvAttShell.h"
@@ -74,6 +85,18 @@ TfmBeneficiari::TfmBeneficiari(QWidget* parent) : TfmKvChildDB(parent), dm(modul
   // The account's detail needs the room more than its delegates and payees.
   spConti->setStretchFactor(0, 3);
   spConti->setStretchFactor(1, 1);
+  frSediBen = Installa(pnSedi, new TfrSedi(*dm, this));
+  frTpSede = Installa(pnTipoSede, new TfrTipoSede(*dm, this));
+  frDatiLeg = Installa(tsDatiLeg, new TfrDatiLegali(*dm, this));
+  frNumTel = Installa(tsTelefono, new TfrNumTelefono(*dm, this));
+  frEmailBen = Installa(tsMail, new TfrEmail(*dm, this));
+  frWeb = Installa(tsWeb, new TfrSitiWeb(*dm, this));
+  frRappr = Installa(tsRappr, new TfrRappresentanti(*dm, this));
+  frSostitBen = Installa(tsSostituzioni, new TfrSostituzioni(*dm, this));
+  frDurc = Installa(tsDurc, new TfrAbiDurc(*dm, this));
+  frDelegatiConto = Installa(tsDelegati, new TfrDelegatiConto(*dm, this));
+  frQuietanzante = Installa(tsQuietanzante, new TfrQuietanzante(*dm, this));
+
   // Leaving a tab closes its lists; the tab shown opens its own.
   connect(pcContenitore, &QTabWidget::currentChanged, this, [this](int index) { schedaMostrata(index); });
   TKvQueryCollection* ben = dm->xqcBeneficiari;

@@ -5,8 +5,19 @@
 class QSplitter;
 class QTabWidget;
 class TdmBeneficiari;
+class TfrAbiDurc;
 class TfrBeneficiari;
 class TfrDatiBancari;
+class TfrDatiLegali;
+class TfrDelegatiConto;
+class TfrEmail;
+class TfrNumTelefono;
+class TfrQuietanzante;
+class TfrRappresentanti;
+class TfrSedi;
+class TfrSitiWeb;
+class TfrSostituzioni;
+class TfrTipoSede;
 class TfrKvDBFrame;
 
 // "Beneficiari": the supplier frame above, the details of the current
@@ -45,6 +56,19 @@ class TfmBeneficiari : public TfmKvChildDB {
   QTabWidget* pcConto;
   QWidget* tsDelegati;
   QWidget* tsQuietanzante;
+
+  // The detail frames (null when the module could not open).
+  TfrSedi* frSediBen = nullptr;
+  TfrTipoSede* frTpSede = nullptr;
+  TfrDatiLegali* frDatiLeg = nullptr;
+  TfrNumTelefono* frNumTel = nullptr;
+  TfrEmail* frEmailBen = nullptr;
+  TfrSitiWeb* frWeb = nullptr;
+  TfrRappresentanti* frRappr = nullptr;
+  TfrSostituzioni* frSostitBen = nullptr;
+  TfrAbiDurc* frDurc = nullptr;
+  TfrDelegatiConto* frDelegatiConto = nullptr;
+  TfrQuietanzante* frQuietanzante = nullptr;
 
   // Puts frame on place (a tab or one of its places) instead of the
   // place's placeholder, and gives it back.

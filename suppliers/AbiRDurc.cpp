@@ -1,0 +1,13 @@
+#include "AbiRDurc.h"
+
+#include "AbiMBen.h"
+#include "TKvDBGrid.h"
+
+TfrAbiDurc::TfrAbiDurc(TdmBeneficiari& dm, QWidget* parent) : TfrKvDBROGrid(parent) {
+  setObjectName(QStringLiteral("frDurc"));
+  SetDataSet(dm.xqcDurc);
+  grFrame->SetColumns({{.field = "SCCDCODICE", .caption = "Codice", .width = 160},
+                       {.field = "SCCDLDESC", .caption = "Descrizione", .width = 400},
+                       {.field = "DCCDDATAASSEGN", .caption = "Data assegnazione", .width = 110},
+                       {.field = "DCCDDATASCAD", .caption = "Data scadenza", .width = 110}});
+}
