@@ -127,7 +127,7 @@ void TfmBeneficiari::statoDettagli() {
   for (TKvQueryCollection* c : {dm->xqcSedi, dm->xqcTipoSede, dm->xqcTelefoni, dm->xqcEmail, dm->xqcWeb,
                                 dm->xqcDatiLegali, dm->xqcDatiBancari, dm->xqcDelegatiConto, dm->xqcQuietanzante,
                                 dm->xqcSostituente, dm->xqcRappresentanti})
-    browse = browse && c->GetState() == KvState::Browse;
+    browse = browse && !KvEditing(c->GetState());  // a closed list types nothing
   if (frBeneficiari) frBeneficiari->setEnabled(browse);
 }
 

@@ -22,17 +22,6 @@ TfrDelegatiConto::TfrDelegatiConto(TdmBeneficiari& dm, QWidget* parent) : TfrKvD
                        {.field = "DSTART", .caption = "Inizio validità", .width = 90},
                        {.field = "DEND", .caption = "Fine validità", .width = 90}});
   xacPostExecute = [this] { Salva(); };
-  for (auto signal : {&TKvQueryCollection::opened, &TKvQueryCollection::closed})
-    connect(dm.xqcDelegatiConto, signal, this, &TfrDelegatiConto::seguiConto);
-  seguiConto();
-}
-
-void TfrDelegatiConto::seguiConto() {
-  // No account, no delegate.
-  TKvQueryCollection* c = DataSet();
-  bool ok = false;
-  const int conto = c->Param(QStringLiteral("ISPRBENID")).toInt(&ok);
-  SetActionLocked(xacInsert, !(c->Active() && ok && conto > 0));
 }
 
 bool TfrDelegatiConto::Salva() {

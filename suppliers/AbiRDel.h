@@ -7,7 +7,8 @@ class TKvDBDateEdit;
 class TKvDBEdit;
 
 // The persons delegated to operate the current account, by surname and
-// name. New rows belong to the account shown; none without an account.
+// name. New rows belong to the account shown (the window locks the insert
+// while the supplier has no account; the module refuses a row without one).
 class TfrDelegatiConto : public TfrKvDBRWGrid {
   Q_OBJECT
  public:
@@ -20,7 +21,4 @@ class TfrDelegatiConto : public TfrKvDBRWGrid {
   TKvDBDateEdit* xddFine;
 
   bool Salva();
-
- private:
-  void seguiConto();
 };

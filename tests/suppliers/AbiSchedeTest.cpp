@@ -612,8 +612,12 @@ TEST_F(Conti, DelegatesAndPayeesFollowTheCurrentAccount) {
   mostra(13, 1);
   Exec("UPDATE TSPRBEN SET DDELETE = CURRENT_TIMESTAMP WHERE IBENID = 13");
   mostra(13, 1);
-  EXPECT_FALSE(del.xacInsert->isVisible());
   EXPECT_FALSE(qui.xacInsert->isVisible());
+  TKvQueryCollection* d = dm->xqcDelegatiConto;
+  ASSERT_TRUE(d->Append());
+  for (const char* campo : {"SDEGCOGNOME", "SDEGNOME", "SDEGCODFISCALE"}) d->SetFieldValue(QString::fromLatin1(campo), "X");
+  EXPECT_EQ(d->Post().error(), QStringLiteral("Attenzione!\r\nNessun conto selezionato."));
+  d->Cancel();
 }
 
 TEST_F(Conti, DelegatesAndPayeesRefuseWhatTheyNeed) {
