@@ -405,6 +405,12 @@ TEST_F(DatiBancari, PaymentsTabOfTheWindowShowsTheAccountsAndOffersTheRecomputat
   w->pcContenitore->setCurrentWidget(w->tsPagamenti);
   EXPECT_EQ(w->dm->xqcDatiBancari->RecordCount(), 2);
   EXPECT_TRUE(w->frDatiBanca->isVisibleTo(w));
+  // The other tabs' lists are closed, not being typed: the supplier list moves.
+  EXPECT_TRUE(w->frBeneficiari->isEnabled());
+  w->frDatiBanca->xacEdit->trigger();
+  EXPECT_FALSE(w->frBeneficiari->isEnabled());
+  w->frDatiBanca->xacCancel->trigger();
+  EXPECT_TRUE(w->frBeneficiari->isEnabled());
   if (const QByteArray dir = qgetenv("PUX_SCREENSHOTS"); !dir.isEmpty()) {
     main.resize(1280, 800);
     main.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/conti.png"));
