@@ -4,6 +4,7 @@
 #include "AbiMBen.h"
 #include "AbiMCom.h"
 #include "AbiRBen.h"
+#include "AbiRTel.h"
 #include "KvDbControls.h"
 #include "KvDialogScript.h"
 #include "KvMessageDlg.h"
@@ -647,4 +648,41 @@ TEST_F(Beneficiari, WindowWithoutSuppliersOpensEmptyDetails) {
   EXPECT_EQ(w->dm->xqcDatiBancari->Param(QStringLiteral("IBENID")).toInt(), -1);
   EXPECT_TRUE(w->dm->xqcDatiBancari->IsEmpty());
   EXPECT_EQ(w->dm->Ben.iBenId, -1);
+}
+
+TEST_F(Beneficiari, DetailRowBeingTypedHoldsTheSupplierTheTabAndTheWindow) {
+  Programma p;
+  TfmBeneficiari* w = p.Apri();
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(w->frNumTel, nullptr);
+  ASSERT_TRUE(w->dm->xqcBeneficiari->Locate(QStringLiteral("IBENID"), 1));
+  w->pcContenitore->setCurrentWidget(w->tsTelefono);
+  TKvQueryCollection* tel = w->dm->xqcTelefoni;
+  ASSERT_TRUE(tel->Active());
+  const int telefoni = conta(QStringLiteral("SELECT COUNT(*) FROM TTEB_TELEFONO WHERE IBENID = 1"));
+  w->frNumTel->xacInsert->trigger();
+  ASSERT_EQ(tel->GetState(), KvState::Insert);
+  retype(w->frNumTel->xdeTelefono, QStringLiteral("0532 123456"));
+  // The supplier cannot move under the row.
+  EXPECT_FALSE(w->frBeneficiari->isEnabled());
+
+  // Another tab: "Annulla" stays on the row.
+  KvMessageScript::Answer(mrCancel);
+  w->pcContenitore->setCurrentWidget(w->tsMail);
+  EXPECT_EQ(w->pcContenitore->currentWidget(), w->tsTelefono);
+  EXPECT_EQ(tel->GetState(), KvState::Insert);
+  EXPECT_EQ(w->dm->Ben.iScheda, 3);
+
+  // Closing: "Annulla" keeps the window open and the row typed.
+  KvMessageScript::Answer(mrCancel);
+  EXPECT_FALSE(w->CloseWindow());
+  EXPECT_EQ(tel->GetState(), KvState::Insert);
+  EXPECT_EQ(w->frNumTel->xdeTelefono->text(), QStringLiteral("0532 123456"));
+
+  // Another tab, answering yes: the row is saved for the supplier first.
+  KvMessageScript::Answer(mrYes);
+  w->pcContenitore->setCurrentWidget(w->tsWeb);
+  EXPECT_EQ(w->pcContenitore->currentWidget(), w->tsWeb);
+  EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM TTEB_TELEFONO WHERE IBENID = 1")), telefoni + 1);
+  EXPECT_TRUE(w->frBeneficiari->isEnabled());
 }
