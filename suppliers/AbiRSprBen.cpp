@@ -78,6 +78,35 @@ class SoloCancellazione : public QObject {
   }
 };
 
+// Puts the widgets beside the field, on the field's row of the form; those
+// that had rows of their own leave them (with their captions).
+void affianca(QFormLayout* form, QWidget* campo, const QList<QWidget*>& accanto) {
+  for (QWidget* w : accanto) {
+    int riga = -1;
+    QFormLayout::ItemRole ruolo;
+    form->getWidgetPosition(w, &riga, &ruolo);
+    if (riga < 0) continue;
+    const QFormLayout::TakeRowResult tolta = form->takeRow(riga);
+    if (tolta.labelItem) {
+      delete tolta.labelItem->widget();
+      delete tolta.labelItem;
+    }
+    delete tolta.fieldItem;
+  }
+  int riga = -1;
+  QFormLayout::ItemRole ruolo;
+  form->getWidgetPosition(campo, &riga, &ruolo);
+  form->removeWidget(campo);
+  auto* fila = new QHBoxLayout;
+  fila->addWidget(campo);
+  for (QWidget* w : accanto) {
+    fila->addSpacing(12);
+    fila->addWidget(w);
+  }
+  fila->addStretch(1);
+  form->setLayout(riga, QFormLayout::FieldRole, fila);
+}
+
 QRegularExpressionValidator* validatore(const QString& pattern, QObject* parent) {
   return new QRegularExpressionValidator(QRegularExpression(pattern), parent);
 }
@@ -125,16 +154,8 @@ TfrDatiBancari::TfrDatiBancari(TdmBeneficiari& modulo, QWidget* parent) : TfrKvD
   lbSportello = new QLabel(DetailPage());
   lbSportello->setObjectName(QStringLiteral("lbSportello"));
   for (auto [lookup, nome] : {std::pair{xdlABI, lbBanca}, std::pair{xdlCAB, lbSportello}}) {
-    int riga = -1;
-    QFormLayout::ItemRole ruolo;
-    form->getWidgetPosition(lookup, &riga, &ruolo);
-    auto* fila = new QHBoxLayout;
-    form->removeWidget(lookup);
     lookup->setMaximumWidth(130);
-    fila->addWidget(lookup);
-    fila->addSpacing(12);
-    fila->addWidget(nome, 1);
-    form->setLayout(riga, QFormLayout::FieldRole, fila);
+    affianca(form, lookup, {nome});
   }
 
   // Account number and its CIN on one row.
@@ -149,20 +170,10 @@ TfrDatiBancari::TfrDatiBancari(TdmBeneficiari& modulo, QWidget* parent) : TfrKvD
   xdCIN->SetUpperCase(true);
   xdCIN->setValidator(validatore(QStringLiteral("[A-Za-z]?"), xdCIN));
   xdCIN->setMaximumWidth(40);
-  {
-    int riga = -1;
-    QFormLayout::ItemRole ruolo;
-    form->getWidgetPosition(xdeNumCC, &riga, &ruolo);
-    form->removeWidget(xdeNumCC);
-    auto* fila = new QHBoxLayout;
-    xdeNumCC->setMaximumWidth(220);
-    fila->addWidget(xdeNumCC);
-    fila->addSpacing(12);
-    fila->addWidget(new QLabel(QStringLiteral("Cin"), DetailPage()));
-    fila->addWidget(xdCIN);
-    fila->addStretch(1);
-    form->setLayout(riga, QFormLayout::FieldRole, fila);
-  }
+  xdeNumCC->setMaximumWidth(220);
+  auto* lbCin = new QLabel(QStringLiteral("Cin"), DetailPage());
+  lbCin->setBuddy(xdCIN);
+  affianca(form, xdeNumCC, {lbCin, xdCIN});
 
   // The IBAN: country and check digits typed, the rest computed or given
   // through the dialog.
@@ -207,6 +218,8 @@ TfrDatiBancari::TfrDatiBancari(TdmBeneficiari& modulo, QWidget* parent) : TfrKvD
       AddDBDate(QStringLiteral("xddDataFinVal"), QStringLiteral("DEND"), QStringLiteral("Data fine Validità"));
   xckContoDed = AddDBCheck(QStringLiteral("xckContoDed"), QStringLiteral("LSPRBENCNTDED"),
                            QStringLiteral("Conto corrente dedicato per la tracciabilità dei flussi finanziari"));
+  affianca(form, xdeBic, {ckBancaEstera});
+  affianca(form, xddDataFinVal, {xckContoDed});
 
   grFrame->SetColumns({{.field = "SMPGDESCL", .caption = "Modalità pagamento", .width = 300},
                        {.field = "SBANABI", .caption = "ABI", .width = 60},
