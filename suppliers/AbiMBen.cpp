@@ -346,6 +346,10 @@ void TdmBeneficiari::afterExecBeneficiari(TKvQueryProp& prop) {
 
 KvStatus TdmBeneficiari::apriDettaglio(TKvQueryCollection* c, const QString& param, int id) {
   if (c->CommandText().isEmpty()) return {};
+  // A row still typed (a delegate when another account is chosen) goes
+  // through its frame's save, which tells why when it cannot be stored,
+  // rather than vanishing with the list.
+  if (KvEditing(c->GetState()) && c->SavePending) c->SavePending();
   c->Close();
   c->SetParam(param, id);
   return c->Open();

@@ -7,7 +7,7 @@ TfrAbiDurc::TfrAbiDurc(TdmBeneficiari& dm, QWidget* parent) : TfrKvDBROGrid(pare
   setObjectName(QStringLiteral("frDurc"));
   SetDataSet(dm.xqcDurc);
   grFrame->SetColumns({{.field = "SCCDCODICE", .caption = "Codice", .width = 160},
-                       {.field = "SCCDLDESC", .caption = "Descrizione", .width = 400},
+                       {.field = "SCCDLDESC", .caption = "Descrizione", .width = 320},
                        {.field = "DCCDDATAASSEGN", .caption = "Data assegnazione", .width = 110},
                        {.field = "DCCDDATASCAD", .caption = "Data scadenza", .width = 110}});
 }

@@ -113,7 +113,8 @@ TfrDatiLegali::TfrDatiLegali(TdmBeneficiari& dm, QWidget* parent) : TfrKvDBRW(pa
     QString simbolo = QLocale::system().currencySymbol();
     if (simbolo.isEmpty() || simbolo == QStringLiteral("¤")) simbolo = QStringLiteral("€");
     l->addWidget(new QLabel(simbolo, linea));
-    l->addWidget(xdnFatturato, 1);
+    l->addWidget(xdnFatturato);
+    l->addStretch(1);
     importo->insertRow(riga, QStringLiteral("Importo"), linea);
     xdnFatturato->setMaximumWidth(160);
   }

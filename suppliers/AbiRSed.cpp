@@ -81,6 +81,8 @@ bool TfrSedi::Salva() {
   if (!PostAndReport()) return false;
   // The other offices lost their mark in the database: show it.
   if (riferimento && !era && altre > 0) KvReport(sedi.Refresh());
+  // A new office takes its types at once.
+  m_dm.AggiornaSede();
   return true;
 }
 

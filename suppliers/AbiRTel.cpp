@@ -22,7 +22,9 @@ TfrNumTelefono::TfrNumTelefono(TdmBeneficiari& dm, QWidget* parent) : TfrKvDBRWG
     if (cella.field != QLatin1String("VUOTO")) return;
     cella.text.clear();
     const int campo = telefoni->FieldIndex(QStringLiteral("LTEBVIEW"));
-    if (campo >= 0 && telefoni->Value(cella.row, campo).toInt() == 1) cella.image = TKvDBGrid::TickImage();
+    if (campo < 0 || telefoni->Value(cella.row, campo).toInt() != 1) return;
+    cella.image = TKvDBGrid::TickImage();
+    cella.imageLeft = (cella.rect.width() - cella.image.width()) / 2;
   };
   xacPostExecute = [this] { Salva(); };
 }

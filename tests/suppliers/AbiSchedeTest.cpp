@@ -155,6 +155,13 @@ TEST_F(Schede, TheFirstOfficeIsTheReferenceOneAndTheOnlyOfficeCanGo) {
   EXPECT_EQ(texts(), QStringList()) << "no question for the first office";
   EXPECT_EQ(Scalar("SELECT LSEBRIFERIMENTO || '/' || ICOMCAPID FROM TSEB_SEDIBEN WHERE IBENID = 900").toString(),
             QStringLiteral("1/18"));
+  // Its types can be added at once.
+  TfrTipoSede tipi(*dm);
+  tipi.xacInsert->trigger();
+  tipi.xdlTipoSede->SetKeyValue(2);
+  tipi.xacPost->trigger();
+  EXPECT_EQ(texts(), QStringList());
+  EXPECT_EQ(conta("SELECT COUNT(*) FROM TSEBTPS T JOIN TSEB_SEDIBEN S ON S.ISEBID = T.ISEBID WHERE S.IBENID = 900"), 1);
 
   // Editing the only office and unticking it is refused.
   f.xacEdit->trigger();
@@ -595,6 +602,15 @@ TEST_F(Conti, DelegatesAndPayeesFollowTheCurrentAccount) {
             QStringLiteral("4/NRXDAA80A41D548X"));
   ASSERT_TRUE(dm->xqcDatiBancari->Locate(QStringLiteral("ISPRBENID"), 3));
   EXPECT_TRUE(delegati().isEmpty());
+  // A delegate still typed when another account is chosen is saved to its
+  // own account, not dropped.
+  del.xacInsert->trigger();
+  retype(del.xdeCognome, QStringLiteral("Verdi"));
+  retype(del.xdeNome, QStringLiteral("Ugo"));
+  retype(del.xdeCodFiscale, QStringLiteral("VRDGUO70A01D548X"));
+  ASSERT_TRUE(dm->xqcDatiBancari->Locate(QStringLiteral("ISPRBENID"), 4));
+  EXPECT_EQ(Scalar("SELECT ISPRBENID FROM TDEG_DELEGATI WHERE SDEGCOGNOME = 'Verdi'").toInt(), 3);
+  EXPECT_EQ(delegati(), QStringList{"Ada"});
 
   mostra(1, 1);  // account 1: Anna and Stefano Guerrini
   EXPECT_EQ(delegati(), QStringList({"Anna", "Stefano"}));
