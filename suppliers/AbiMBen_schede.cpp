@@ -193,7 +193,7 @@ KvStatus assicuraCategoriaRappresentante(int iBenId) {
   if (!c->isNull()) return {};
   const KvResult<int> id = NuovoIdSu(QStringLiteral("TBENBCA"), QSqlDatabase());
   if (!id) return id.failure();
-  return KvSql::Exec(QStringLiteral("INSERT INTO TBENBCA (IBENBCAID, IBENID, IBCAID) VALUES (:ID, :IBENID, 4)"),
+  return KvSql::Exec(QStringLiteral("INSERT INTO TBENBCA (IBENBCAID, IBENID, IBCAID, DSTART) VALUES (:ID, :IBENID, 4, CURRENT_TIMESTAMP)"),
                      {{QStringLiteral("ID"), *id}, {QStringLiteral("IBENID"), iBenId}});
 }
 
