@@ -31,6 +31,7 @@
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 
 // The supplier registry on the demo database: the module's save rules, the
 // homonym question, the place resolution, and the supplier window driven as
@@ -389,9 +390,27 @@ TEST_F(Beneficiari, QuickSearchDoublesTheApostropheAndShowsHistoricizedToo) {
             QStringLiteral("UPPER(SBENRAGSOC) LIKE '%D''AMICO%'"));
   f->Cerca(QStringLiteral("d'amico"));
   EXPECT_EQ(nomi(w->dm->xqcBeneficiari), QStringList{"Cartoleria D'Amico"});
+  // Whatever the clerk types stays text to look for.
+  for (const char* testo : {"'", "''", "\\", "%", "_", "(", ")", "\"", "a' OR 'a' = 'a", "*"}) {
+    SCOPED_TRACE(testo);
+    f->Cerca(QString::fromUtf8(testo));
+    EXPECT_TRUE(w->dm->xqcBeneficiari->Filtered());
+    EXPECT_TRUE(KvMessageScript::Texts().isEmpty()) << KvMessageScript::Texts().join('|').toStdString();
+  }
+  f->Cerca(QStringLiteral("a' OR 'a' = 'a"));
+  EXPECT_EQ(w->dm->xqcBeneficiari->RecordCount(), 0);
   f->acRicerca->trigger();
   EXPECT_FALSE(w->dm->xqcBeneficiari->Filtered());
   EXPECT_EQ(w->dm->xqcBeneficiari->RecordCount(), 15);
+
+  // Typed in the box: the list follows once the typing pauses.
+  type(f->edRicerca, QStringLiteral("ferr"));
+  EXPECT_FALSE(w->dm->xqcBeneficiari->Filtered());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return w->dm->xqcBeneficiari->Filtered(); }, 3000));
+  EXPECT_EQ(nomi(w->dm->xqcBeneficiari), (QStringList{"Ferramenta Bondenese S.r.l.", "Ferri Alessandro"}));
+  // Emptied: every filter is off.
+  retype(f->edRicerca, QString());
+  EXPECT_FALSE(w->dm->xqcBeneficiari->Filtered());
   EXPECT_TRUE(KvMessageScript::Texts().isEmpty()) << KvMessageScript::Texts().join('|').toStdString();
 }
 
