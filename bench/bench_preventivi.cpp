@@ -114,9 +114,11 @@ int main(int argc, char** argv) {
     c->First();
     QApplication::processEvents();
     std::vector<double> tempi;
+    double seguire = 0;  // the list moved and the pages reopened, before painting
     for (int i = 1; i <= mosse && i < c->RecordCount(); ++i) {
       timer.restart();
       c->MoveTo(i);
+      seguire += timer.nsecsElapsed() / 1e6;
       grid.viewport()->repaint();
       fm->pcDettaglio->currentWidget()->repaint();
       QApplication::processEvents();
@@ -129,10 +131,10 @@ int main(int argc, char** argv) {
     std::sort(tempi.begin(), tempi.end());
     double somma = 0;
     for (double t : tempi) somma += t;
-    std::printf("move to the next procedure, page \"%s\" shown: %.2f ms mean, %.2f ms median, %.2f ms worst (%zu "
-                "moves)\n",
-                qPrintable(fm->pcDettaglio->tabText(pagina)), somma / double(tempi.size()), tempi[tempi.size() / 2],
-                tempi.back(), tempi.size());
+    std::printf("move to the next procedure, page \"%s\" shown: %.2f ms mean (%.2f ms before painting), %.2f ms "
+                "median, %.2f ms worst (%zu moves)\n",
+                qPrintable(fm->pcDettaglio->tabText(pagina)), somma / double(tempi.size()),
+                seguire / double(tempi.size()), tempi[tempi.size() / 2], tempi.back(), tempi.size());
   }
   fm.reset();
   KvMessageScript::End();

@@ -1,6 +1,7 @@
 #include "DbSchema.h"
 #include "KvTestResult.h"
 #include "KvConnection.h"
+#include "KvSql.h"
 #include "PuxTestDb.h"
 
 #include <QDir>
@@ -113,6 +114,31 @@ TEST(DbSchema, InterruptedCreationLeavesNoDatabaseBehind) {
   EXPECT_TRUE(error.contains(QStringLiteral("annullata"))) << error.toStdString();
   // The name is free again: the half-made database was dropped.
   ASSERT_TRUE(KvOk(DbSchema::Create(t, false)));
+  PuxTestDb::Remove(t);
+}
+
+}  // namespace
+
+namespace {
+
+// A database made by an older build lacks what later builds added: the
+// start upgrades it to the schema of this build.
+TEST(DbSchema, UpgradeBringsAnOlderDatabaseToTheCurrentSchema) {
+  const KvDatabaseTarget t = PuxTestDb::NewDatabase(PuxTestDb::Content::Schema);
+  ASSERT_TRUE(KvOk(TdmKvConnection::OpenConnection(t)));
+  {
+    QSqlDatabase db = qqoKvGlobConn();
+    // As version 1 made it: no numbering row of the procedures.
+    ASSERT_TRUE(KvOk(KvSql::Exec(QStringLiteral("DROP TABLE TPRN_NUMERAZIONI"))));
+    ASSERT_TRUE(KvOk(KvSql::Exec(QStringLiteral("UPDATE TYDBV_DBVERSIONE SET IDBVSCHEMA = 1"))));
+    ASSERT_EQ(DbSchema::StoredVersion(db), 1);
+    ASSERT_TRUE(KvOk(DbSchema::Upgrade(db)));
+    EXPECT_EQ(DbSchema::StoredVersion(db), DbSchema::CurrentVersion());
+    const KvResult<QStringList> missing = DbSchema::Missing(db);
+    ASSERT_TRUE(KvOk(missing));
+    EXPECT_EQ(*missing, QStringList());
+  }
+  TdmKvConnection::CloseConnection();
   PuxTestDb::Remove(t);
 }
 

@@ -10,6 +10,7 @@
 #include "PuxFWGeneraPrevRic.h"
 #include "PuxMPreventivi.h"
 #include "PuxRPreventivi.h"
+#include "TKvDBGrid.h"
 #include "TKvDBLookupEdit.h"
 
 #include <QAction>
@@ -479,6 +480,17 @@ TEST_F(Preventivi, PagesFollowTheCurrentProcedureAndARefusedSaveKeepsTheListOnIt
   TfmPuxPreventivi* w = Apri(p);
   ASSERT_NE(w, nullptr);
   TKvQueryCollection* c = w->dmPuxPreventivi->xqcPreventivi;
+  // A locked procedure shows the padlock in "Bloccato", 10 pixels in.
+  TKvDBGrid& griglia = *w->frPuxPreventivi->grFrame;
+  for (int r = 0; r < c->RecordCount(); ++r) {
+    TKvDrawCell cella;
+    cella.row = r;
+    cella.field = "VUOTO";
+    griglia.OnDrawColumnCell(cella);
+    const bool bloccata = c->Value(r, c->FieldIndex("IPREID")).toInt() == 9;
+    EXPECT_EQ(cella.image.isNull(), !bloccata) << r;
+    if (bloccata) EXPECT_EQ(cella.imageLeft, 10);
+  }
   auto* pagina = w->InstallaDettaglio(w->tsArticoli, new PaginaDiProva(w->tsArticoli));
   EXPECT_EQ(pagina->parentWidget(), w->tsArticoli);
   EXPECT_EQ(w->tsArticoli->findChildren<QWidget*>("segnaposto").size(), 0);
