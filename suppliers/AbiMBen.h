@@ -98,7 +98,7 @@ class TdmBeneficiari : public QObject {
   void PreparaConversione();
 
   // Reopens the collection(s) of the tab in Ben.iScheda for the current
-  // supplier; closes the others' state untouched.
+  // supplier (-1 when the list is empty); the other tabs' stay as they are.
   void AggiornaDettagli();
   // Closes every detail collection.
   void ChiudiDettagli();
@@ -120,8 +120,9 @@ class TdmBeneficiari : public QObject {
   // Fills iFraQuaId, iCapId and iComCapId of the record from its iSrpcId,
   // sCapValue and sFraQuaDesc, creating the fraction, CAP and link rows that
   // do not exist yet, each in its own committed transaction. Returns
-  // iComCapId, or -1 (nothing created) when the connection is already in a
-  // transaction or the database fails.
+  // iComCapId, or -1 when a row to create cannot be (the connection is
+  // already in a transaction: nothing is created) or the database fails. An
+  // existing triple is found also inside a transaction.
   static int RisolviComCap(TComCapFraType& record);
 
  private:
