@@ -46,8 +46,8 @@ class TdmPuxPreventivi : public QObject {
   int IdCorrente() const;
   bool BloccatoCorrente() const;
 
-  // Starts a new procedure with the next number and the latest date the
-  // number allows; the failure says why no number could be read (the row
+  // Starts a new procedure with the next number and the first date that
+  // number allows (the latest date of the year's procedures); the failure says why no number could be read (the row
   // is started all the same).
   KvStatus NuovoPreventivo();
   // A new procedure as NuovoPreventivo, whose post also inserts the

@@ -278,8 +278,13 @@ bool TfrPuxPreventivi::Cancella() {
   if (!c->Active() || c->IsEmpty() || c->GetState() != KvState::Browse) return false;
   if (!DeleteConfirmed()) return false;
   const QString codice = c->FieldValue(kCodice).toString();
-  if (Delete()) return true;
-  // The database keeps a procedure that offers refer to.
+  const int id = dm->IdCorrente();
+  const KvStatus cancellato = Delete();
+  if (cancellato) return true;
+  // The database keeps a procedure that offers refer to; any other reason
+  // is told as it is, not as an offer that does not exist.
+  const KvResult<bool> offerte = dm->HaOfferte(id);
+  if (offerte && !*offerte) return KvReport(cancellato);
   KvMessageDlg(TdmPuxPreventivi::TestoCancellazioneRifiutata(codice), TMsgDlgType::mtError, mbOK);
   return false;
 }

@@ -208,6 +208,17 @@ TEST_F(Preventivi, ProcedureWithAnOfferIsNotDeletedAndTheMessageNamesIt) {
   EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM TPRE_PREVENTIVI WHERE IPREID = %1").arg(id)), 1);
   EXPECT_EQ(c->RecordCount(), righe);
   EXPECT_EQ(c->FieldValue("IPREID").toInt(), id);
+
+  // Refused for another reason, the message tells that reason.
+  const int senzaOfferte = Conta(kSenzaOfferte);
+  Exec("CREATE EXCEPTION E_PROVA 'archivio in sola lettura'");
+  Exec("CREATE TRIGGER T_PROVA FOR TPRE_PREVENTIVI BEFORE DELETE AS BEGIN EXCEPTION E_PROVA; END");
+  ASSERT_TRUE(c->Locate("IPREID", senzaOfferte));
+  KvMessageScript::Clear();
+  w->frPuxPreventivi->xacDelete->trigger();
+  EXPECT_TRUE(Messaggi().contains("archivio in sola lettura")) << Messaggi().toStdString();
+  EXPECT_FALSE(Messaggi().contains("Offerta")) << Messaggi().toStdString();
+  EXPECT_EQ(c->RecordCount(), righe);
 }
 
 TEST_F(Preventivi, CriterionChangesOnlyWhileNoOfferIsLoaded) {
