@@ -517,6 +517,14 @@ TEST_F(Preventivi, PagesFollowTheCurrentProcedureAndARefusedSaveKeepsTheListOnIt
   EXPECT_EQ(Messaggi(), "Riga dell'articolo non salvata.");
   EXPECT_EQ(c->FieldValue("IPREID").toInt(), 8);
   EXPECT_EQ(pagina->seguiti.last(), "8");
+  // A click on another row of the list: the list and the grid stay on it.
+  KvMessageScript::Clear();
+  const int riga8 = c->RecNo();
+  const int altra = riga8 == 0 ? 1 : 0;
+  griglia.setCurrentIndex(griglia.model()->index(altra, 0));
+  EXPECT_EQ(Messaggi(), "Riga dell'articolo non salvata.");
+  EXPECT_EQ(c->FieldValue("IPREID").toInt(), 8);
+  EXPECT_EQ(griglia.CurrentRow(), riga8);
   w->frPuxPreventivi->xacInsert->trigger();
   EXPECT_EQ(c->GetState(), KvState::Browse) << "no new procedure while the page holds its row";
   EXPECT_EQ(c->FieldValue("IPREID").toInt(), 8);
