@@ -30,3 +30,21 @@ KvStatus SbloccaCriterio(int iCrcId, QSqlDatabase db) {
   if (usi->toInt() > 0) return {};
   return ImpostaBlocco(iCrcId, 0, db);
 }
+
+// The award is being completed: until then its routines refuse plainly.
+namespace {
+KvFailure NonDisponibile() { return KvFail(QStringLiteral("Calcolo automatico del prospetto non disponibile.")); }
+}  // namespace
+
+PuxVotiPrezzo VotiPrezzo(const QList<PuxMilionesimi>& prezzi) {
+  PuxVotiPrezzo r;
+  r.voti = QList<int>(prezzi.size(), 0);
+  return r;
+}
+
+KvResult<int> ModoAggiudicazione(int, QSqlDatabase) { return NonDisponibile(); }
+KvResult<PuxAggiudicazione> CalcolaAggiudicazione(int, int, QSqlDatabase) { return NonDisponibile(); }
+KvResult<PuxSpiegazioneAggiudicazione> SpiegaAggiudicazione(int, int, int, QSqlDatabase) {
+  return NonDisponibile();
+}
+KvResult<PuxAggiudicazione> CalcolaProspetto(int, int, QSqlDatabase) { return NonDisponibile(); }
