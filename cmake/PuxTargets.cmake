@@ -68,12 +68,13 @@ function(pux_add_executable name)
   pux_warnings(${name})
 endfunction()
 
-# pux_add_test(NAME FOLDER folder [LEVEL kv|shell] [LIBS target...]
+# pux_add_test(NAME FOLDER folder [LEVEL none|kv|shell] [LIBS target...]
 #              [BOTH_DATABASES]): one test binary made of the .cpp files of
 # tests/<folder>. LEVEL kv tests the framework alone: it links the kv test
 # support and nothing of the program above it; LEVEL shell (the default) adds
 # the program's working context, reset around every test, and may start the
-# pux binary. BOTH_DATABASES runs the tests a second time against the
+# pux binary. LEVEL none links GoogleTest and LIBS only, for code that links
+# nothing of the program (the folder or LIBS bring the main function). BOTH_DATABASES runs the tests a second time against the
 # loopback server named by PUX_TEST_SERVER (skipped, with the reason, when no
 # server is configured).
 function(pux_add_test name)
@@ -89,7 +90,10 @@ function(pux_add_test name)
   if(NOT sources)
     message(FATAL_ERROR "pux_add_test(${name}): no .cpp file in tests/${ARG_FOLDER}")
   endif()
-  if(ARG_LEVEL STREQUAL "kv")
+  if(ARG_LEVEL STREQUAL "none")
+    add_executable(${name} ${sources})
+    target_link_libraries(${name} PRIVATE GTest::gtest ${ARG_LIBS})
+  elseif(ARG_LEVEL STREQUAL "kv")
     add_executable(${name} ${sources} ${PUX_TEST_SUPPORT_DIR}/PuxTestMain.cpp)
     target_link_libraries(${name} PRIVATE pux_test_support_kv ${ARG_LIBS})
   elseif(ARG_LEVEL STREQUAL "shell")
@@ -98,7 +102,7 @@ function(pux_add_test name)
     target_compile_definitions(${name} PRIVATE PUX_BINARY="$<TARGET_FILE:pux>")
     add_dependencies(${name} pux)
   else()
-    message(FATAL_ERROR "pux_add_test(${name}): LEVEL is kv or shell, not ${ARG_LEVEL}")
+    message(FATAL_ERROR "pux_add_test(${name}): LEVEL is none, kv or shell, not ${ARG_LEVEL}")
   endif()
   pux_warnings(${name})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
