@@ -167,7 +167,10 @@ bool IbanValido(const QString& iban) {
 
 KvResult<TBancaSportello> CercaInserisciBanca(const QString& abi, const QSqlDatabase& db) {
   const KvResult<QVariant> trovata =
-      KvSql::Scalar(QStringLiteral("SELECT BAN.IBANID FROM TBAN_BANCHE BAN WHERE BAN.SBANABI = :ABI"),
+      // A deleted bank is no bank to pay through: the accounts lists offer
+      // only live ones, so the IBAN's bank must be one of them.
+      KvSql::Scalar(QStringLiteral("SELECT FIRST 1 BAN.IBANID FROM TBAN_BANCHE BAN WHERE BAN.SBANABI = :ABI AND "
+                                   "BAN.DDELETE IS NULL ORDER BY BAN.IBANID"),
                     {{QStringLiteral("ABI"), abi}}, db);
   if (!trovata) return trovata.failure();
   TBancaSportello esito;
@@ -192,7 +195,8 @@ KvResult<TBancaSportello> CercaInserisciBanca(const QString& abi, const QSqlData
 
 KvResult<TBancaSportello> CercaInserisciSportello(const QString& cab, int iBanId, const QSqlDatabase& db) {
   const KvResult<QVariant> trovato = KvSql::Scalar(
-      QStringLiteral("SELECT CAB.ISPRID FROM TSPR_SPORTELLICAB CAB WHERE CAB.SSPRCAB = :CAB AND CAB.IBANID = :ABI"),
+      QStringLiteral("SELECT FIRST 1 CAB.ISPRID FROM TSPR_SPORTELLICAB CAB WHERE CAB.SSPRCAB = :CAB AND "
+                     "CAB.IBANID = :ABI AND CAB.DDELETE IS NULL ORDER BY CAB.ISPRID"),
       {{QStringLiteral("CAB"), cab}, {QStringLiteral("ABI"), iBanId}}, db);
   if (!trovato) return trovato.failure();
   TBancaSportello esito;

@@ -94,6 +94,12 @@ bool lettera(QChar c) {
   return c.unicode() < 0x250;
 }
 
+// An apostrophe at i with a letter right after it.
+bool apostrofoTraLettere(const QString& testo, qsizetype i) {
+  return testo.at(i) == QLatin1Char('\'') && i + 1 < testo.size() && testo.at(i + 1).isLetter() &&
+         lettera(testo.at(i + 1));
+}
+
 QChar senzaAccento(QChar c) {
   const QString d = QString(c).normalized(QString::NormalizationForm_D);
   return d.isEmpty() ? c : d.at(0);
@@ -104,16 +110,21 @@ QString Normalizza(const QString& testo) {
   QString out;
   out.reserve(testo.size());
   bool blank = false;
-  for (const QChar c : testo) {
+  for (qsizetype i = 0; i < testo.size(); ++i) {
+    const QChar c = testo.at(i);
     if (lettera(c)) {
       if (blank && !out.isEmpty()) out += QLatin1Char(' ');
       blank = false;
       out += c;
     } else if (c.isSpace()) {
       blank = true;
+    } else if (apostrofoTraLettere(testo, i) && !blank && !out.isEmpty() && out.back().isLetter()) {
+      // Names like D'Amico, Dell'Acqua, Sant'Elia: one apostrophe joining
+      // two letters is part of the name.
+      out += c;
     }
-    // Anything else (apostrophes, dots, dashes) is dropped without splitting
-    // the word, as the alphabet has no place for it.
+    // Anything else (other apostrophes, dots, dashes) is dropped without
+    // splitting the word, as the alphabet has no place for it.
   }
   return out;
 }
@@ -122,8 +133,10 @@ QString Filtra(const QString& testo) {
   QString out;
   const QString n = Normalizza(testo);
   out.reserve(n.size());
+  // The key has neither blanks nor apostrophes: D'Amico and DAmico are
+  // found, and coded, alike.
   for (const QChar c : n)
-    if (c != QLatin1Char(' ')) out += senzaAccento(c).toUpper();
+    if (c != QLatin1Char(' ') && c != QLatin1Char('\'')) out += senzaAccento(c).toUpper();
   return out;
 }
 

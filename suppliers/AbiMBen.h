@@ -141,11 +141,13 @@ class TdmBeneficiari : public QObject {
 // The registry's string routines. Same text in, same result out.
 namespace AbiTesto {
 // Letters (accented ones too, case kept) and digits, with single blanks
-// between words: any other character dropped, blanks collapsed, trimmed. A
-// text that is already normalised comes back unchanged.
+// between words and single apostrophes between two letters (D'Amico): any
+// other character dropped, blanks collapsed, trimmed. A text that is already
+// normalised comes back unchanged.
 QString Normalizza(const QString& testo);
-// The search key: the normalised text upper case, without blanks and with
-// accented letters as their plain letter ("Nicolò Dè" -> "NICOLODE").
+// The search key: the normalised text upper case, without blanks and
+// apostrophes and with accented letters as their plain letter ("Nicolò Dè"
+// -> "NICOLODE", "D'Amico" -> "DAMICO").
 QString Filtra(const QString& testo);
 // The person control code of surname, name and birth date: a positive
 // integer that depends only on the three normalised values.

@@ -122,7 +122,14 @@ TEST(AbiTesto, NormaliserKeepsWhatIsNormalAndChangesTheRest) {
       {"Maria Grazia", "Maria Grazia"},
       {"De  Luca", "De Luca"},
       {" Rossi ", "Rossi"},
-      {"D'Amico", "DAmico"},
+      {"D'Amico", "D'Amico"},
+      {"Dell'Acqua", "Dell'Acqua"},
+      {"Sant'Elia Nicolò", "Sant'Elia Nicolò"},
+      {"D''Amico", "D'Amico"},
+      {"'Amico'", "Amico"},
+      {"D' Amico", "D Amico"},
+      {"D 'Amico", "D Amico"},
+      {"D\u2019Amico", "DAmico"},
       {"Rossi.", "Rossi"},
       {"Rossi-Bianchi", "RossiBianchi"},
       {"Rossi\tBianchi", "Rossi Bianchi"},
@@ -136,6 +143,8 @@ TEST(AbiTesto, NormaliserKeepsWhatIsNormalAndChangesTheRest) {
     EXPECT_EQ(AbiTesto::Normalizza(AbiTesto::Normalizza(in)), AbiTesto::Normalizza(in));
   }
   EXPECT_EQ(AbiTesto::Filtra(QString::fromUtf8("Nicolò  Dè Luca")), QStringLiteral("NICOLODELUCA"));
+  // The apostrophe is no part of the search key: D'Amico is found as DAMICO.
+  EXPECT_EQ(AbiTesto::Filtra(QStringLiteral("Dell'Acqua")), QStringLiteral("DELLACQUA"));
 }
 
 TEST(AbiTesto, ControlCodeDependsOnlyOnSurnameNameAndDate) {
@@ -148,6 +157,10 @@ TEST(AbiTesto, ControlCodeDependsOnlyOnSurnameNameAndDate) {
   EXPECT_NE(AbiTesto::CodiceControllo(QStringLiteral("Bianchi"), QStringLiteral("Marco"), d.addDays(1)), a);
   EXPECT_NE(AbiTesto::CodiceControllo(QStringLiteral("Marco"), QStringLiteral("Bianchi"), d), a);
   EXPECT_NE(AbiTesto::CodiceControllo(QStringLiteral("Bianchim"), QStringLiteral("arco"), d), a);
+  // With or without its apostrophe a surname gives the code persons stored
+  // before apostrophes were kept already have.
+  EXPECT_EQ(AbiTesto::CodiceControllo(QStringLiteral("D'Amico"), QStringLiteral("Anna"), d),
+            AbiTesto::CodiceControllo(QStringLiteral("DAmico"), QStringLiteral("Anna"), d));
 }
 
 // ---------------------------------------------------------------------------
@@ -185,11 +198,14 @@ TEST_F(Beneficiari, PersonFieldsRefuseWhatTheNormaliserWouldChange) {
     bool data;
     const char* campo;  // null: accepted
   } casi[] = {
-      {"De  Luca", "Anna", true, "Cognome"},  {"D'Amico", "Anna", true, "Cognome"},
+      {"De  Luca", "Anna", true, "Cognome"},  {"D''Amico", "Anna", true, "Cognome"},
+      {"D'", "Anna", true, "Cognome"},        {"Verdi", "'Anna", true, "Nome"},
       {"Rossi.", "Anna", true, "Cognome"},    {"Verdi", "Anna  Maria", true, "Nome"},
       {"Verdi", "Anna-Maria", true, "Nome"},  {"", "Anna", true, "Cognome"},
       {"Verdi", "  ", true, "Nome"},          {"Verdi", "Anna", false, "Data nascita"},
       {" De Luca ", "Anna", true, nullptr},   {"D Amico", "Anna Maria", true, nullptr},
+      {"D'Amico", "Anna", true, nullptr},     {"Dell'Acqua", "Maria", true, nullptr},
+      {"Sant'Elia", "Nicolò", true, nullptr},
   };
   const int persone = conta(QStringLiteral("SELECT COUNT(*) FROM TANA_ANAGRAFICHE"));
   const int fornitori = conta(QStringLiteral("SELECT COUNT(*) FROM TBEN_BENEFICIARI"));
@@ -209,6 +225,9 @@ TEST_F(Beneficiari, PersonFieldsRefuseWhatTheNormaliserWouldChange) {
   // A refused save writes nothing at all.
   EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM TANA_ANAGRAFICHE")), persone + accettati);
   EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM TBEN_BENEFICIARI")), fornitori + accettati);
+  // A surname with its apostrophe is stored as typed, keyed without it.
+  EXPECT_EQ(Scalar(QStringLiteral("SELECT SANACOGNOMENOMEIDX FROM TANA_ANAGRAFICHE WHERE SANACOGNOME = 'D''Amico'")),
+            QStringLiteral("DAMICOANNA"));
 }
 
 TEST_F(Beneficiari, HomonymAnsweredSiTakesTheExistingPersonAndNoWritesAnother) {
@@ -300,6 +319,25 @@ TEST_F(Beneficiari, ComCapReusesOnlyTheExactTripleAndCreatesTheRest) {
             QStringLiteral("44199"));
   EXPECT_EQ(Scalar(QStringLiteral("SELECT SFRAQUADESC FROM TFRAQUA WHERE IFRAQUAID = %1").arg(r.iFraQuaId)),
             QStringLiteral("Borgo Nuovo"));
+
+  // No CAP (a place abroad, a CAP not known yet): the link without CAP is
+  // found again each time, never made twice.
+  TComCapFraType senzaCap;
+  senzaCap.iSrpcId = 1;
+  senzaCap.sCapValue = QStringLiteral("  ");
+  senzaCap.sFraQuaDesc = QStringLiteral("Borgo Prova");
+  const int conFrazione = TdmBeneficiari::RisolviComCap(senzaCap);
+  ASSERT_GT(conFrazione, 0);
+  EXPECT_EQ(senzaCap.iCapId, -1);
+  EXPECT_TRUE(Scalar(QStringLiteral("SELECT ICAPID FROM TCOMCAP WHERE ICOMCAPID = %1").arg(conFrazione)).isNull());
+  const int dopoSenzaCap = conta(QStringLiteral("SELECT COUNT(*) FROM TCOMCAP"));
+  EXPECT_EQ(TdmBeneficiari::RisolviComCap(senzaCap), conFrazione);
+  senzaCap.sFraQuaDesc.clear();
+  const int nudo = TdmBeneficiari::RisolviComCap(senzaCap);
+  ASSERT_GT(nudo, 0);
+  EXPECT_NE(nudo, conFrazione);
+  EXPECT_EQ(TdmBeneficiari::RisolviComCap(senzaCap), nudo);
+  EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM TCOMCAP")), dopoSenzaCap + 1);
 
   // Inside somebody's transaction nothing is created: -1.
   QSqlDatabase db = qqoKvGlobConn();

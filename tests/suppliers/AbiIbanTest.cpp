@@ -208,6 +208,28 @@ TEST_F(AbiBancheTest, NewBranchOfAKnownBankNamesOnlyTheBranch) {
   EXPECT_EQ(Scalar(QStringLiteral("SELECT IBANID FROM TSPR_SPORTELLICAB WHERE ISPRID = %1").arg(sportello)).toInt(), 3);
 }
 
+TEST_F(AbiBancheTest, DeletedBankOrBranchIsNeverTakenForTheIbans) {
+  // Intesa's Ferrara branch (bank 1, CAB 13000) deleted: the IBAN gets a
+  // live branch of the same bank, announced as new.
+  Exec(QStringLiteral("UPDATE TSPR_SPORTELLICAB SET DDELETE = CURRENT_TIMESTAMP WHERE ISPRID = 1"));
+  int banca = -1, sportello = -1;
+  ASSERT_TRUE(VerificaIbanBancaSportello(QStringLiteral("IT21P0306913000100000012345"), banca, sportello));
+  EXPECT_EQ(banca, 1);
+  EXPECT_GT(sportello, 1);
+  EXPECT_TRUE(Scalar(QStringLiteral("SELECT DDELETE FROM TSPR_SPORTELLICAB WHERE ISPRID = %1").arg(sportello)).isNull());
+  // The bank deleted as well: a live bank with the ABI is made, never the
+  // deleted one reused.
+  Exec(QStringLiteral("UPDATE TBAN_BANCHE SET DDELETE = CURRENT_TIMESTAMP WHERE IBANID = 1"));
+  KvMessageScript::Clear();
+  ASSERT_TRUE(VerificaIbanBancaSportello(QStringLiteral("IT21P0306913000100000012345"), banca, sportello));
+  EXPECT_NE(banca, 1);
+  EXPECT_TRUE(Scalar(QStringLiteral("SELECT DDELETE FROM TBAN_BANCHE WHERE IBANID = %1").arg(banca)).isNull());
+  EXPECT_EQ(Scalar(QStringLiteral("SELECT IBANID FROM TSPR_SPORTELLICAB WHERE ISPRID = %1").arg(sportello)).toInt(),
+            banca);
+  ASSERT_EQ(KvMessageScript::Texts().size(), 1);
+  EXPECT_TRUE(KvMessageScript::Texts().first().contains(QStringLiteral("nuova Banca con l'ABI: 03069")));
+}
+
 TEST_F(AbiBancheTest, InvalidIbanCreatesNothing) {
   int banca = -1, sportello = -1;
   EXPECT_FALSE(VerificaIbanBancaSportello(QStringLiteral("IT61X0542811101000000123456"), banca, sportello));
