@@ -3,6 +3,7 @@
 #include "KvWindowFactory.h"
 #include "PuxFCriteri.h"
 #include "PuxFInsCondFornitura.h"
+#include "PuxFPrevProspetto.h"
 #include "PuxFPreventivi.h"
 #include "PuxFSearchArt.h"
 #include "PuxFWGeneraPrevRic.h"
@@ -22,4 +23,5 @@ void PuxRegistraFinestre() {
   registra<TfmPuxSearchArt>("TfmPuxSearchArt");
   registra<TfmPuxFWGeneraPrevRic>("TfmPuxFWGeneraPrevRic");
   registra<TfmPuxInsCondFornitura>("TfmPuxInsCondFornitura");
+  registra<TfmPuxPrevProspetto>("TfmPuxPrevProspetto");
 }
