@@ -2,7 +2,9 @@
 
 #include "KvWindowFactory.h"
 #include "PuxFCriteri.h"
+#include "PuxFFiltroOfferte.h"
 #include "PuxFInsCondFornitura.h"
+#include "PuxFOfferte.h"
 #include "PuxFPrevProspetto.h"
 #include "PuxFPreventivi.h"
 #include "PuxFSearchArt.h"
@@ -24,4 +26,6 @@ void PuxRegistraFinestre() {
   registra<TfmPuxFWGeneraPrevRic>("TfmPuxFWGeneraPrevRic");
   registra<TfmPuxInsCondFornitura>("TfmPuxInsCondFornitura");
   registra<TfmPuxPrevProspetto>("TfmPuxPrevProspetto");
+  registra<TfmPuxOfferte>("TfmPuxOfferte");
+  registra<TfmPuxFiltroOfferte>("TfmPuxFiltroOfferte");
 }
