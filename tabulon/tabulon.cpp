@@ -1,20 +1,17 @@
 // tabulon: fills a spreadsheet template from data-packet files.
-#include <cstdio>
-#include <cstring>
+#include "fMain.h"
 
-static const char* kHelp =
-    "tabulon - compila un modello di foglio di calcolo dai file di dati\n"
-    "\n"
-    "Uso: tabulon --source FILE[,FILE...] --tpl MODELLO --target CARTELLA_O_FILE [--silent] [--timeout SECONDI]\n"
-    "     tabulon --help\n";
+#include <QApplication>
+#include <QFileInfo>
+#include <QTimer>
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0) {
-      std::fputs(kHelp, stdout);
-      return 0;
-    }
-  }
-  std::fputs(kHelp, stdout);
-  return argc > 1 ? 1 : 0;
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Tabulon"));
+  QApplication::setQuitOnLastWindowClosed(false);  // the window says when the program ends
+  const QStringList arguments = QApplication::arguments();
+  TfmMx window(TabulonReadCommandLine(arguments.mid(1)), QFileInfo(arguments.value(0)).fileName());
+  QObject::connect(&window, &TfmMx::Finished, &app, [](int code) { QCoreApplication::exit(code); });
+  QTimer::singleShot(0, &window, &TfmMx::Activate);
+  return app.exec();
 }
