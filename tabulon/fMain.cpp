@@ -44,12 +44,12 @@ TfmMx::TfmMx(TabulonOptions options, QString programFile, QWidget* parent)
 }
 
 void TfmMx::Message(const QString& text, bool error) {
-  // also on standard error, so that a caller's log keeps what went wrong
-  if (error) std::fprintf(stderr, "%s\n", text.toUtf8().constData());
   if (m_messenger) {
     m_messenger(windowTitle(), text, error);
     return;
   }
+  // also on standard error, so that a caller's log keeps what went wrong
+  if (error) std::fprintf(stderr, "%s\n", text.toUtf8().constData());
   QMessageBox box(error ? QMessageBox::Critical : QMessageBox::NoIcon, windowTitle(), text, QMessageBox::Ok,
                   isVisible() ? this : nullptr);
   box.exec();
