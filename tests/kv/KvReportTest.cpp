@@ -1,0 +1,333 @@
+#include "KvQueryCollection.h"
+#include "KvReport.h"
+#include "KvReportStore.h"
+#include "KvSql.h"
+#include "KvTestResult.h"
+#include "PuxTestDb.h"
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+
+namespace {
+
+// The text of a PDF as an independent reader sees it, one entry per page.
+QStringList PdfPages(const QString& path) {
+  QProcess p;
+  p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+  if (!p.waitForFinished(30000) || p.exitCode() != 0) return {QStringLiteral("pdftotext failed")};
+  QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(u'\f');
+  if (!pages.isEmpty() && pages.last().trimmed().isEmpty()) pages.removeLast();
+  return pages;
+}
+
+// Per page, the words whose box reaches below y (points from the top).
+QStringList PdfWordsBelow(const QString& path, double y) {
+  QProcess p;
+  p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
+  if (!p.waitForFinished(30000) || p.exitCode() != 0) return {QStringLiteral("pdftotext failed")};
+  static const QRegularExpression re(QStringLiteral("<page |<word [^>]*yMax=\"([0-9.]+)\">([^<]*)</word>"));
+  QStringList pages;
+  for (const QRegularExpressionMatch& m : re.globalMatch(QString::fromUtf8(p.readAllStandardOutput()))) {
+    if (m.captured(0).startsWith(QStringLiteral("<page"))) pages << QString();
+    else if (!pages.isEmpty() && m.captured(1).toDouble() > y) pages.last() += (pages.last().isEmpty() ? "" : " ") + m.captured(2);
+  }
+  return pages;
+}
+
+QString PdfPath(const QString& name) { return QDir(PuxTestDb::Folder()).filePath(name); }
+
+// A procedure list: a master (procedures) and its articles, linked by id;
+// page header and footer, a title, a total per procedure.
+const char* const kListino = R"(<report title="Elenco preventivi">
+  <page size="A4" orientation="portrait" margins="15,12,15,12"/>
+  <pageheader height="10">
+    <text x="0" y="0" w="120" h="6" bold="1">Istituto [ISTITUTO]</text>
+    <line x1="0" y1="8" x2="180" y2="8"/>
+  </pageheader>
+  <title height="14">
+    <text x="0" y="2" w="180" h="8" size="14" align="center">Elenco dei preventivi</text>
+  </title>
+  <data dataset="frdPreventivi">
+    <row height="16">
+      <text x="0" y="2" w="40" h="6" bold="1">Preventivo [frdPreventivi.SPRECOD]</text>
+      <text x="40" y="2" w="40" h="6">del [frdPreventivi.DPREDATA]</text>
+      <text x="80" y="2" w="100" h="6" grow="1">[frdPreventivi.SPREDESCS]</text>
+    </row>
+    <data dataset="frdArticoli" link="IPREID=IPREID">
+      <header height="7" repeat="1">
+        <text x="0" y="0" w="20" h="6" bold="1">N.</text>
+        <text x="20" y="0" w="110" h="6" bold="1">Articolo</text>
+        <text x="130" y="0" w="50" h="6" bold="1" align="right">Importo</text>
+      </header>
+      <row height="6">
+        <text x="0" y="0" w="20" h="6">[ROW]</text>
+        <text x="20" y="0" w="110" h="6">[frdArticoli.SARTDESCS] cod. [frdArticoli.SARTCOD]</text>
+        <text x="130" y="0" w="50" h="6" align="right">[frdArticoli.FIMPORTO:n2]</text>
+      </row>
+      <footer height="8">
+        <text x="20" y="1" w="110" h="6" bold="1">Totale [frdPreventivi.SPRECOD] ([COUNT(frdArticoli)] articoli)</text>
+        <text x="130" y="1" w="50" h="6" bold="1" align="right">[SUM(frdArticoli.FIMPORTO):#,##0.00]</text>
+      </footer>
+    </data>
+  </data>
+  <pagefooter height="8">
+    <text x="0" y="2" w="180" h="6" align="center">Pagina [PAGE] di [PAGES]</text>
+  </pagefooter>
+</report>)";
+
+class KvReportTest : public PuxDbTest {
+ protected:
+  PuxTestDb::Content content() const override { return PuxTestDb::Content::Schema; }
+
+  // Procedure 1 has 3 articles; procedure 2 has enough to run over a page.
+  void SetListino(TKvReport& report, int longDetail = 100) {
+    ASSERT_TRUE(KvOk(report.SetTemplateText(QString::fromUtf8(kListino))));
+    report.SetRows(QStringLiteral("frdPreventivi"),
+                   {QStringLiteral("IPREID"), QStringLiteral("SPRECOD"), QStringLiteral("DPREDATA"), QStringLiteral("SPREDESCS")},
+                   {{1, QStringLiteral("00007"), QDate(2026, 3, 5), QStringLiteral("Materiale di cancelleria")},
+                    {2, QStringLiteral("00008"), QDate(2026, 11, 30),
+                     QStringLiteral("Fornitura di arredi per le aule del plesso di via Roma, con montaggio e "
+                                    "smaltimento dei vecchi banchi, entro l'inizio delle lezioni")}});
+    QList<QVariantList> articles{{1, QStringLiteral("A1"), QStringLiteral("Risme A4"), 1234.56},
+                                 {2, QStringLiteral("B1"), QStringLiteral("Banco"), 100.0},
+                                 {1, QStringLiteral("A2"), QStringLiteral("Penne"), 0.1},
+                                 {1, QStringLiteral("A3"), QStringLiteral("Toner"), 0.2}};
+    for (int i = 2; i <= longDetail; ++i) {
+      articles.append({2, QStringLiteral("B%1").arg(i), QStringLiteral("Sedia %1").arg(i), 10.0 * i});
+    }
+    report.SetRows(QStringLiteral("frdArticoli"),
+                   {QStringLiteral("IPREID"), QStringLiteral("SARTCOD"), QStringLiteral("SARTDESCS"), QStringLiteral("FIMPORTO")},
+                   articles);
+    report.ValueSupplier = [](const QString& name) -> QVariant {
+      return name == u"ISTITUTO" ? QVariant(QStringLiteral("Liceo Manzoni")) : QVariant();
+    };
+  }
+};
+
+TEST_F(KvReportTest, PrintsMasterAndDetailWithItalianFiguresAndPageNumbers) {
+  TKvReport report;
+  SetListino(report);
+  const QString path = PdfPath(QStringLiteral("listino.pdf"));
+  ASSERT_TRUE(KvOk(report.ExportPdf(path)));
+  const QStringList pages = PdfPages(path);
+  ASSERT_EQ(pages.size(), 3) << pages.join(u'|').toStdString();
+  for (int i = 0; i < pages.size(); ++i) {
+    const QString& page = pages[i];
+    EXPECT_TRUE(page.contains(QStringLiteral("Istituto Liceo Manzoni"))) << i;
+  }
+  // Nothing runs into the page footer: below the body (12 mm margin and
+  // 8 mm footer from the bottom of 297 mm) there is only the footer.
+  EXPECT_EQ(PdfWordsBelow(path, (297.0 - 20.0) / 25.4 * 72.0),
+            QStringList({QStringLiteral("Pagina 1 di 3"), QStringLiteral("Pagina 2 di 3"), QStringLiteral("Pagina 3 di 3")}));
+  EXPECT_TRUE(pages[0].contains(QStringLiteral("Elenco dei preventivi")));
+  EXPECT_FALSE(pages[1].contains(QStringLiteral("Elenco dei preventivi")));  // the title is printed once
+  EXPECT_TRUE(pages[0].contains(QStringLiteral("del 05/03/2026")));
+  EXPECT_TRUE(pages[0].contains(QStringLiteral("del 30/11/2026")));
+  // Only procedure 1's articles under it, with its exact total.
+  const QString first = pages[0].section(QStringLiteral("Preventivo 00008"), 0, 0);
+  EXPECT_TRUE(first.contains(QRegularExpression(QStringLiteral("Risme A4 cod. A1\\s+1.234,56"))));
+  EXPECT_TRUE(first.contains(QRegularExpression(QStringLiteral("Totale 00007 \\(3 articoli\\)\\s+1.234,86"))));
+  EXPECT_FALSE(first.contains(QStringLiteral("Banco")));
+  // The long description wraps inside its column instead of being cut.
+  EXPECT_TRUE(pages[0].contains(QStringLiteral("smaltimento")));
+  EXPECT_TRUE(pages[0].contains(QStringLiteral("lezioni")));
+  // The detail runs over the pages: every row once, whole (number, name
+  // and amount on one line), the header again on the new page.
+  const QString all = pages.join(QString());
+  for (int i = 2; i <= 100; ++i) {
+    const QRegularExpression row(QStringLiteral("\\b%1\\s+Sedia %2 cod. B%2\\s+%3\\n")
+                                     .arg(i)
+                                     .arg(i)
+                                     .arg(i == 100 ? QStringLiteral("1\\.000,00") : QString::number(10 * i) + QStringLiteral(",00")));
+    EXPECT_EQ(all.count(row), 1) << "row " << i;
+  }
+  EXPECT_TRUE(pages[1].contains(QRegularExpression(QStringLiteral("N\\.\\s+Articolo\\s+Importo"))));
+  // 100 + 10 * (2 + ... + 100) = 50.590,00 with the thousands dot.
+  EXPECT_TRUE(pages[2].contains(QRegularExpression(QStringLiteral("Totale 00008 \\(100 articoli\\)\\s+50.590,00"))));
+}
+
+// A print that cannot be made says why, in Italian, and writes no file
+// (an empty report is never a success).
+TEST_F(KvReportTest, AFailingPrintWritesNoFileAndSaysWhy) {
+  TKvQueryCollection broken;
+  broken.SetCommandText(QStringLiteral("SELECT NOCOLUMN FROM NOTABLE"));
+  const struct {
+    const char* name;
+    std::function<void(TKvReport&)> spoil;
+    const char* message;
+  } cases[] = {
+      {"missing data set", [](TKvReport& r) { r.SetDataSet(QStringLiteral("frdArticoli"), nullptr); },
+       "Il data set \"frdArticoli\" richiesto dal modello (riga 16) non è disponibile."},
+      {"data set failing to open", [&](TKvReport& r) { r.SetCollection(QStringLiteral("frdPreventivi"), &broken); },
+       "Impossibile aprire il data set \"frdPreventivi\": "},
+      {"unknown field",
+       [](TKvReport& r) {
+         r.SetRows(QStringLiteral("frdPreventivi"), {QStringLiteral("IPREID"), QStringLiteral("SPRECOD")}, {{1, 1}});
+       },
+       "Il campo \"DPREDATA\" non esiste nel data set \"frdPreventivi\" (riga 13 del modello)."},
+      {"format from a variable", [](TKvReport& r) {
+         (void)r.SetTemplateText(QStringLiteral("<report><title height=\"5\"><text x=\"0\" y=\"0\" w=\"9\" h=\"5\">"
+                                                "[PREZZO:@FORMATO]</text></title></report>"));
+         r.ValueSupplier = [](const QString& n) { return n == u"FORMATO" ? QVariant("#0,0x") : QVariant(1); };
+       },
+       "Il formato \"#0,0x\" dato dalla variabile FORMATO (riga 1 del modello) non è valido."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TKvReport report;
+    SetListino(report);
+    c.spoil(report);
+    const QString path = PdfPath(QStringLiteral("rotto.pdf"));
+    const KvStatus s = report.ExportPdf(path);
+    ASSERT_FALSE(s.ok());
+    EXPECT_TRUE(s.error().startsWith(QString::fromUtf8(c.message))) << s.error().toStdString();
+    EXPECT_FALSE(QFile::exists(path));
+  }
+}
+
+TEST_F(KvReportTest, ABadTemplateIsRefusedWithItsLine) {
+  const struct {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"", "Il modello è vuoto: manca l'elemento <report>."},
+      {"<report>\n<title height=\"5\">\n</report>", "Il testo del modello non è XML valido (riga 3"},
+      {"<report>\n<tabella/>\n</report>", "Elemento <tabella> non previsto alla riga 2."},
+      {"<report><title height=\"5\">\n<text x=\"0\" y=\"0\" w=\"0\" h=\"5\">a</text></title></report>",
+       "Valore non valido per \"w\" in <text> alla riga 2: \"0\"."},
+      {"<report><title>\n</title></report>", "Attributo \"height\" mancante in <title> alla riga 1."},
+      {"<report><title height=\"5\">\n<text x=\"0\" y=\"0\" w=\"5\" h=\"5\">[frd.F:n9]</text></title></report>",
+       "Formato sconosciuto \"n9\" alla riga 2."},
+      {"<report><title height=\"5\"><text x=\"0\" y=\"0\" w=\"5\" h=\"5\">[frd.F</text></title></report>",
+       "Espressione non chiusa alla riga 1"},
+      {"<report><data dataset=\"a\" link=\"X=Y\"/></report>",
+       "L'attributo \"link\" alla riga 1 vale solo per un <data> dentro un altro <data>."},
+      {"<report><page size=\"A4\" colore=\"rosso\"/></report>", "Attributo \"colore\" non previsto in <page> alla riga 1."},
+  };
+  for (const auto& c : cases) {
+    TKvReport report;
+    const KvStatus s = report.SetTemplateText(QString::fromUtf8(c.text));
+    ASSERT_FALSE(s.ok()) << c.text;
+    EXPECT_TRUE(s.error().startsWith(QString::fromUtf8(c.message))) << s.error().toStdString();
+  }
+}
+
+TEST(KvReportFormat, ValuesAreWrittenTheItalianWay) {
+  const struct {
+    QVariant value;
+    const char* format;
+    const char* expected;
+  } cases[] = {
+      {1234.56, "n2", "1.234,56"},
+      {-0.5, "n2", "-0,50"},
+      {1234567.891, "n0", "1.234.568"},
+      {1234.5, "#0.000", "1234,500"},
+      {1234.5, "#,##0.00", "1.234,50"},
+      {QStringLiteral("12.5"), "n2", "12,50"},
+      {0.1, "", "0,1"},
+      {42, "", "42"},
+      {QDate(2026, 3, 5), "", "05/03/2026"},
+      {QDateTime(QDate(2026, 3, 5), QTime(0, 0)), "", "05/03/2026"},
+      {QDateTime(QDate(2026, 3, 5), QTime(9, 7)), "dt", "05/03/2026 09:07"},
+      {QStringLiteral("2026-03-05"), "d", "05/03/2026"},
+      {QVariant(), "n2", ""},
+      {QStringLiteral("testo"), "", "testo"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(KvReport::FormatValue(c.value, QString::fromUtf8(c.format)), QString::fromUtf8(c.expected))
+        << c.value.toString().toStdString() << " " << c.format;
+  }
+}
+
+// Query collections as data sets: the report moves the master's current
+// row, so that a detail reopened for it (as a print module does) follows.
+TEST_F(KvReportTest, ADetailReopenedForTheMastersRowFollowsIt) {
+  Exec(QStringLiteral("CREATE TABLE KVT_PRE (IPREID INTEGER NOT NULL PRIMARY KEY, SPRECOD VARCHAR(10))"));
+  Exec(QStringLiteral("CREATE TABLE KVT_ART (IARTID INTEGER NOT NULL PRIMARY KEY, IPREID INTEGER, SDESC VARCHAR(40), "
+                      "FPREZZO NUMERIC(18,6))"));
+  Exec(QStringLiteral("INSERT INTO KVT_PRE VALUES (1, 'P-UNO')"));
+  Exec(QStringLiteral("INSERT INTO KVT_PRE VALUES (2, 'P-DUE')"));
+  Exec(QStringLiteral("INSERT INTO KVT_ART VALUES (1, 1, 'Gesso', 2.5)"));
+  Exec(QStringLiteral("INSERT INTO KVT_ART VALUES (2, 2, 'Lavagna', 1500)"));
+  Exec(QStringLiteral("INSERT INTO KVT_ART VALUES (3, 2, 'Cancellino', 3.25)"));
+  TKvQueryCollection pre;
+  pre.SetCommandText(QStringLiteral("SELECT IPREID, SPRECOD FROM KVT_PRE ORDER BY IPREID"));
+  TKvQueryCollection art;
+  art.SetCommandText(QStringLiteral("SELECT SDESC, FPREZZO FROM KVT_ART WHERE IPREID = :IPREID ORDER BY IARTID"));
+  QObject::connect(&pre, &TKvQueryCollection::currentChanged, [&] {
+    art.Close();
+    art.SetParam(QStringLiteral("IPREID"), pre.FieldValue(QStringLiteral("IPREID")));
+  });
+  TKvReport report;
+  ASSERT_TRUE(KvOk(report.SetTemplateText(QStringLiteral(R"(<report>
+    <data dataset="qquPre" newpage="1">
+      <row height="8"><text x="0" y="0" w="80" h="6">Procedura [qquPre.SPRECOD]</text></row>
+      <data dataset="qquArt">
+        <row height="6"><text x="0" y="0" w="60" h="6">[qquArt.SDESC]</text>
+          <text x="60" y="0" w="40" h="6" align="right">[qquArt.FPREZZO:n2]</text></row>
+        <footer height="6"><text x="60" y="0" w="40" h="6" align="right">[SUM(qquArt.FPREZZO):n2]</text></footer>
+      </data>
+    </data>
+  </report>)"))));
+  report.SetCollection(QStringLiteral("qquPre"), &pre);
+  report.SetCollection(QStringLiteral("qquArt"), &art);
+  const QString path = PdfPath(QStringLiteral("cascata.pdf"));
+  ASSERT_TRUE(KvOk(report.ExportPdf(path)));
+  const QStringList pages = PdfPages(path);
+  ASSERT_EQ(pages.size(), 2);  // one procedure a page
+  EXPECT_TRUE(pages[0].contains(QStringLiteral("Procedura P-UNO")));
+  EXPECT_TRUE(pages[0].contains(QRegularExpression(QStringLiteral("Gesso\\s+2,50"))));
+  EXPECT_FALSE(pages[0].contains(QStringLiteral("Lavagna")));
+  EXPECT_TRUE(pages[1].contains(QStringLiteral("Procedura P-DUE")));
+  EXPECT_TRUE(pages[1].contains(QRegularExpression(QStringLiteral("Cancellino\\s+3,25"))));
+  EXPECT_TRUE(pages[1].contains(QStringLiteral("1.503,25")));
+  EXPECT_FALSE(pages[1].contains(QStringLiteral("Gesso")));
+}
+
+TEST_F(KvReportTest, CustomisedCopiesAreNumberedFromAMillionAndPrintTheirTemplatesData) {
+  Exec(QStringLiteral("INSERT INTO TYRPT_RPTTEMPLATE (IYRPTID, IYAPPID, SYRPTDESC, BYRPTTEMPLATE) "
+                      "VALUES (30001, 30, 'Elenco preventivi', '<report title=\"base\"/>')"));
+  Exec(QStringLiteral("INSERT INTO TYRPT_RPTTEMPLATE (IYRPTID, IYAPPID, SYRPTDESC, BYRPTTEMPLATE, DDELETE) "
+                      "VALUES (30009, 30, 'Vecchio', '<report/>', CURRENT_TIMESTAMP)"));
+  const KvResult<int> first = KvReportStore::SaveCopy(30001, QStringLiteral("Elenco con logo"), QStringLiteral("<report title=\"copia\"/>"));
+  ASSERT_TRUE(KvOk(first));
+  EXPECT_EQ(*first, 1000000);
+  // A copy of a copy derives from the same template.
+  const KvResult<int> second = KvReportStore::SaveCopy(*first, QStringLiteral("Seconda"), QStringLiteral("<report/>"));
+  ASSERT_TRUE(KvOk(second));
+  EXPECT_EQ(*second, 1000001);
+
+  const KvResult<KvReportStore::StoredTemplate> copy = KvReportStore::Load(1000001);
+  ASSERT_TRUE(KvOk(copy));
+  EXPECT_EQ(copy->templateId, 30001);
+  EXPECT_EQ(copy->text, QStringLiteral("<report/>"));
+  const KvResult<KvReportStore::StoredTemplate> base = KvReportStore::Load(30001);
+  ASSERT_TRUE(KvOk(base));
+  EXPECT_EQ(base->templateId, 30001);
+  EXPECT_EQ(base->text, QStringLiteral("<report title=\"base\"/>"));
+  EXPECT_EQ(base->description, QStringLiteral("Elenco preventivi"));
+  EXPECT_EQ(KvReportStore::TemplateOf(1000000).value_or(0), 30001);
+  EXPECT_EQ(KvReportStore::TemplateOf(30001).value_or(0), 30001);
+
+  const struct {
+    int id;
+    const char* message;
+  } missing[] = {{1000002, "Il report personalizzato 1000002 non esiste."},
+                 {30002, "Il modello di report 30002 non esiste."},
+                 {30009, "Il modello di report 30009 non esiste."}};
+  for (const auto& m : missing) {
+    const KvResult<KvReportStore::StoredTemplate> r = KvReportStore::Load(m.id);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), QString::fromUtf8(m.message));
+  }
+  EXPECT_FALSE(KvReportStore::SaveCopy(30002, QStringLiteral("x"), QStringLiteral("<report/>")).ok());
+  EXPECT_EQ(KvReportStore::SaveCopy(30001, QStringLiteral("  "), QStringLiteral("<report/>")).error(),
+            QStringLiteral("Indicare la descrizione della copia."));
+}
+
+}  // namespace
