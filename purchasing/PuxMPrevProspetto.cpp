@@ -101,6 +101,7 @@ void TdmPuxPrevProspetto::pulisci() {
   m_dettagli.clear();
   m_daSmarcare.clear();
   m_modificato = false;
+  m_aggiudicazione.reset();
 }
 
 KvStatus TdmPuxPrevProspetto::Costruisci() {
@@ -449,4 +450,96 @@ KvStatus TdmPuxPrevProspetto::scriviScelte(QSqlDatabase db) {
       return s;
   }
   return {};
+}
+
+KvResult<PuxAggiudicazione> TdmPuxPrevProspetto::CalcolaProspetto() {
+  const int id = IdCorrente();
+  if (id < 0) return KvFail(QString());
+  m_aggiudicazione.reset();
+  return ::CalcolaProspetto(ModoCalcolo(), id, Connessione());
+}
+
+const PuxSpiegazioneAggiudicazione* TdmPuxPrevProspetto::Spiegazione(int riga, QString* errore) const {
+  if (m_idPre < 0 || riga < 0 || riga >= int(m_righe.size())) return nullptr;
+  if (!m_aggiudicazione) m_aggiudicazione = CalcolaAggiudicazione(ModoCalcolo(), m_idPre, Connessione());
+  const KvResult<PuxAggiudicazione>& a = *m_aggiudicazione;
+  if (!a) {
+    if (errore) *errore = a.error();
+    return nullptr;
+  }
+  for (const PuxSpiegazioneAggiudicazione& s : a->articoli)
+    if (a->modo == AggiudicaGlobale || s.iPreArtId == m_righe[size_t(riga)].IdArtPreventivo) return &s;
+  return nullptr;
+}
+
+namespace {
+
+QString euro(PuxMilionesimi v) {
+  return KvNumberText::Format(double(v) / 1e6, DecimaliPrezzi());
+}
+
+QString cifra(PuxDecimillesimi v) {
+  return KvNumberText::Format(double(v) / 1e4, -1);
+}
+
+}  // namespace
+
+QString TdmPuxPrevProspetto::TestoSpiegazione(int riga) const {
+  QString errore;
+  const PuxSpiegazioneAggiudicazione* s = Spiegazione(riga, &errore);
+  if (!s) return errore.isEmpty() ? QString() : QStringLiteral("Spiegazione non disponibile: ") + errore;
+  QString testo = s->testo;
+  // A winner chosen by hand differs from the award's: the clerk says so.
+  const PuxOffertaSpiegata* vincitore = s->vincitore >= 0 && s->vincitore < s->offerte.size()
+                                            ? &s->offerte.at(s->vincitore)
+                                            : nullptr;
+  QString segnato;
+  if (m_globale) {
+    for (const TColonne& c : m_colonne)
+      if (c.IdOff > 0 && c.IdOff == m_totali.IdOffMarcato) segnato = c.RagSoc;
+    if (!segnato.isEmpty() && (!vincitore || vincitore->iOffId != m_totali.IdOffMarcato))
+      testo += QStringLiteral("\n\nNel prospetto è segnata come vincitrice l'offerta di %1, scelta manualmente.").arg(segnato);
+  } else {
+    const TRiga& r = m_righe[size_t(riga)];
+    const int k = ColonnaFornitore(r.IdColonnaMarcato);
+    if (r.IdOffArtMarcato > 0 && k >= 0 && (!vincitore || vincitore->iOffArtId != r.IdOffArtMarcato))
+      testo += QStringLiteral("\n\nNel prospetto l'articolo è assegnato a %1, scelta manuale.").arg(m_colonne[size_t(k)].RagSoc);
+  }
+  return testo;
+}
+
+QString TdmPuxPrevProspetto::TestoCandidato(int riga, int colonna) const {
+  const int k = ColonnaFornitore(colonna);
+  if (k < 0) return {};
+  const TColonne& c = m_colonne[size_t(k)];
+  QString errore;
+  const PuxSpiegazioneAggiudicazione* s = Spiegazione(riga, &errore);
+  if (!s) return errore;
+  const PuxOffertaSpiegata* o = nullptr;
+  for (const PuxOffertaSpiegata& x : s->offerte)
+    if (m_globale ? x.iOffId == c.IdOff && c.IdOff > 0 : x.iOffArtId > 0 && x.iOffArtId == m_righe[size_t(riga)].Celle[size_t(k)].IdOffArt)
+      o = &x;
+  QStringList righe{c.RagSoc};
+  if (!o || !o->candidato) {
+    righe << QStringLiteral("Non partecipa al confronto.");
+  } else if (s->modo == AggiudicaGlobale) {
+    righe << QStringLiteral("Importo offerta: %1").arg(euro(o->prezzo))
+          << QStringLiteral("Somma pesata dei voti: %1").arg(cifra(o->sommaVoti));
+  } else if (s->modo == AggiudicaPerArticolo) {
+    righe << QStringLiteral("Prezzo: %1 (voto prezzo %2)").arg(euro(o->prezzo)).arg(o->votoPrezzo)
+          << QStringLiteral("Somma pesata dei voti: %1").arg(cifra(o->sommaVoti))
+          << QStringLiteral("Totale: %1 x %2 + %3 = %4")
+                 .arg(cifra(s->pesoPrezzo), cifra(o->sommaVoti))
+                 .arg(o->votoPrezzo)
+                 .arg(cifra(o->totale));
+  } else {
+    righe << QStringLiteral("Prezzo: %1").arg(euro(o->prezzo));
+  }
+  const PuxOffertaSpiegata* v =
+      s->vincitore >= 0 && s->vincitore < s->offerte.size() ? &s->offerte.at(s->vincitore) : nullptr;
+  if (o && o->vincitore)
+    righe << QStringLiteral("Vincitore del calcolo automatico.");
+  else if (v)
+    righe << QStringLiteral("Vince il calcolo automatico: %1.").arg(v->fornitore);
+  return righe.join(QLatin1Char('\n'));
 }

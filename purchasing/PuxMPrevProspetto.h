@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KvResult.h"
+#include "PuxUAcquisti.h"
 
 #include <QList>
 #include <QObject>
@@ -8,6 +9,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <optional>
 #include <vector>
 
 class TKvQueryCollection;
@@ -135,6 +137,22 @@ class TdmPuxPrevProspetto : public QObject {
   // "j) description  Voto: 7,00".
   QStringList VociVoti(int riga, int colonna) const;
 
+  // Runs the automatic award of the current procedure in its mode and
+  // writes its marks (all or nothing); the chart is then built again.
+  KvResult<PuxAggiudicazione> CalcolaProspetto();
+
+  // How the award of a chart row's article was reached (in a global
+  // comparison: of the procedure), as the award computes it on the current
+  // data; computed once per chart built. Null with the reason in errore
+  // when it cannot be told.
+  const PuxSpiegazioneAggiudicazione* Spiegazione(int riga, QString* errore = nullptr) const;
+  // The explanation as the side panel shows it and a clerk copies it: the
+  // award's text, and a line when the chart marks another winner.
+  QString TestoSpiegazione(int riga) const;
+  // What a chart cell's supplier was compared on, and how it ended, for the
+  // cell's tooltip.
+  QString TestoCandidato(int riga, int colonna) const;
+
   static QString TestoNoteTroppoLunghe();
   static constexpr int kLunghezzaNote = 120;
 
@@ -152,4 +170,6 @@ class TdmPuxPrevProspetto : public QObject {
   TTotali m_totali;
   QList<TVoti> m_dettagli;
   QList<int> m_daSmarcare;
+  // The award's explanation of the chart built, computed when first asked.
+  mutable std::optional<KvResult<PuxAggiudicazione>> m_aggiudicazione;
 };

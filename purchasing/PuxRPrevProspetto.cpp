@@ -15,14 +15,20 @@
 #include <QClipboard>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QScrollArea>
 #include <QSplitter>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTabWidget>
 #include <QToolButton>
@@ -42,7 +48,7 @@ QColor lime() {
 // column per invited supplier.
 class TmoProspetto : public QAbstractTableModel {
  public:
-  TmoProspetto(Prospetto& dm, std::function<QString(int)> suggerimento, QObject* parent)
+  TmoProspetto(Prospetto& dm, std::function<QString(int, int)> suggerimento, QObject* parent)
       : QAbstractTableModel(parent), m_dm(dm), m_suggerimento(std::move(suggerimento)) {}
 
   void Ricarica() {
@@ -58,7 +64,12 @@ class TmoProspetto : public QAbstractTableModel {
     return parent.isValid() ? 0 : Prospetto::kPrimaColonna + int(m_dm.Colonne().size());
   }
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    if (orientation != Qt::Horizontal) return {};
+    if (role == Qt::ToolTipRole) {
+      const int k = m_dm.ColonnaFornitore(section);
+      return k < 0 ? QVariant() : QVariant(m_dm.Colonne()[size_t(k)].RagSoc);
+    }
+    if (role != Qt::DisplayRole) return {};
     static const QStringList fissi{QStringLiteral("IdArtPreventivo"), QStringLiteral("IdOffArtMarcato"),
                                    QStringLiteral("IdColonnaMarcato"), QStringLiteral("Cod. Articolo"),
                                    QStringLiteral("Articolo"), QStringLiteral("Quantità")};
@@ -99,7 +110,7 @@ class TmoProspetto : public QAbstractTableModel {
         if (i.column() >= Prospetto::kPrimaColonna) return int(Qt::AlignCenter);
         return {};
       case Qt::ToolTipRole:
-        return i.column() >= Prospetto::kPrimaColonna && m_suggerimento ? QVariant(m_suggerimento(i.row()))
+        return i.column() >= Prospetto::kPrimaColonna && m_suggerimento ? QVariant(m_suggerimento(i.row(), i.column()))
                                                                           : QVariant();
       default:
         return {};
@@ -114,7 +125,7 @@ class TmoProspetto : public QAbstractTableModel {
 
  private:
   Prospetto& m_dm;
-  std::function<QString(int)> m_suggerimento;
+  std::function<QString(int, int)> m_suggerimento;
 };
 
 // The totals row of a global comparison: two ids (hidden), the row's
@@ -165,6 +176,24 @@ class TmoTotali : public QAbstractTableModel {
   Prospetto& m_dm;
 };
 
+// A winning cell stays lime when it is the current one: the current cell
+// is told by a frame instead of the selection colour.
+class TdeProspetto : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    if (index.data(Qt::BackgroundRole).value<QColor>() != lime() || !(option.state & QStyle::State_Selected))
+      return QStyledItemDelegate::paint(painter, option, index);
+    QStyleOptionViewItem o(option);
+    o.state &= ~QStyle::State_Selected;
+    QStyledItemDelegate::paint(painter, o, index);
+    painter->save();
+    painter->setPen(QPen(option.palette.color(QPalette::Highlight), 3));
+    painter->drawRect(option.rect.adjusted(1, 1, -2, -2));
+    painter->restore();
+  }
+};
+
 TmoProspetto* modello(QAbstractTableModel* m) {
   return static_cast<TmoProspetto*>(m);
 }
@@ -180,6 +209,9 @@ QTableView* griglia(QWidget* parent, const char* nome) {
   g->verticalHeader()->setDefaultSectionSize(20);
   g->verticalHeader()->setVisible(false);
   g->setMouseTracking(true);
+  // A long supplier name keeps its beginning in the title.
+  g->horizontalHeader()->setTextElideMode(Qt::ElideRight);
+  g->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   return g;
 }
 
@@ -224,6 +256,8 @@ TfrPuxPrevProspetto::TfrPuxPrevProspetto(TdmPuxPrevProspetto& modulo, QWidget* p
   xdmNoteComp->setMaximumHeight(44);
   xdmNoteComp->setToolTip(QStringLiteral("Note del prospetto comparativo (al massimo %1 caratteri)")
                               .arg(TdmPuxPrevProspetto::kLunghezzaNote));
+
+  compatta();
 
   grFrame->SetColumns({{.field = "SPRECOD", .caption = "Numero", .width = 80, .searchable = true},
                        {.field = "DPREDATA", .caption = "Data", .width = 100, .searchable = false},
@@ -311,7 +345,10 @@ TfrPuxPrevProspetto::TfrPuxPrevProspetto(TdmPuxPrevProspetto& modulo, QWidget* p
                                QAbstractItemView::DoubleClicked);
   gbTotali = griglia(griglie, "gbTotali");
   gbTotali->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  gbTotali->setFixedHeight(gbTotali->horizontalHeader()->sizeHint().height() + 20 + 2 * gbTotali->frameWidth() + 18);
+  // One row under the chart, scrolled with it.
+  gbTotali->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  gbTotali->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
   griglieLayout->addWidget(gbProspetto, 1);
   griglieLayout->addWidget(gbTotali);
   pnSpiegazione = new QGroupBox(QStringLiteral("Aggiudicazione dell'articolo"), spProspetto);
@@ -329,15 +366,18 @@ TfrPuxPrevProspetto::TfrPuxPrevProspetto(TdmPuxPrevProspetto& modulo, QWidget* p
   spiegazione->addWidget(buCopiaSpiegazione, 0, Qt::AlignRight);
   spProspetto->addWidget(griglie);
   spProspetto->addWidget(pnSpiegazione);
-  spProspetto->setStretchFactor(0, 3);
+  spProspetto->setStretchFactor(0, 2);
   spProspetto->setStretchFactor(1, 1);
+  pnSpiegazione->setMinimumWidth(260);
   colonna->addWidget(spProspetto, 1);
   static_cast<QBoxLayout*>(tsDetail->layout())->addWidget(pnProspetto, 3);
 
-  m_modello = new TmoProspetto(*dm, [this](int riga) { return Spiegazione(riga); }, this);
+  m_modello = new TmoProspetto(*dm, [this](int riga, int colonna) { return dm->TestoCandidato(riga, colonna); }, this);
   m_modelloTotali = new TmoTotali(*dm, this);
   gbProspetto->setModel(m_modello);
   gbTotali->setModel(m_modelloTotali);
+  gbProspetto->setItemDelegate(new TdeProspetto(gbProspetto));
+  gbTotali->setItemDelegate(new TdeProspetto(gbTotali));
   gbProspetto->installEventFilter(this);
   gbTotali->installEventFilter(this);
   connect(gbProspetto, &QTableView::doubleClicked, this, [this](const QModelIndex& i) { Scegli(i); });
@@ -365,6 +405,49 @@ TfrPuxPrevProspetto::TfrPuxPrevProspetto(TdmPuxPrevProspetto& modulo, QWidget* p
 
 TfrPuxPrevProspetto::~TfrPuxPrevProspetto() {
   if (dm && dm->xqcPrevProspetto) dm->xqcPrevProspetto->SavePending = nullptr;
+}
+
+void TfrPuxPrevProspetto::compatta() {
+  // The procedure on four lines, so that the chart keeps the page: the
+  // fields leave the one-per-line form for a grid.
+  QFormLayout* form = DetailLayout();
+  QHash<QWidget*, QWidget*> etichette;
+  while (form->rowCount() > 0) {
+    const QFormLayout::TakeRowResult riga = form->takeRow(0);
+    QWidget* campo = riga.fieldItem ? riga.fieldItem->widget() : nullptr;
+    QWidget* etichetta = riga.labelItem ? riga.labelItem->widget() : nullptr;
+    if (campo && etichetta) etichette.insert(campo, etichetta);
+    delete riga.labelItem;
+    delete riga.fieldItem;
+  }
+  auto* griglia = new QGridLayout;
+  griglia->setContentsMargins(0, 0, 0, 0);
+  const auto metti = [&](QWidget* campo, int riga, int colonna, int ampiezza = 1) {
+    if (QWidget* e = etichette.value(campo)) {
+      if (auto* l = qobject_cast<QLabel*>(e)) l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      griglia->addWidget(e, riga, colonna);
+    }
+    griglia->addWidget(campo, riga, colonna + 1, 1, ampiezza);
+  };
+  xdeCodice->setMinimumWidth(70);
+  metti(xdeCodice, 0, 0);
+  metti(xddData, 0, 2);
+  metti(xddDataScadenza, 0, 4);
+  metti(xdeDescrizione, 1, 0, 3);
+  metti(xdeProtocollo, 1, 4);
+  metti(xdlCriterioComp, 2, 0, 3);
+  griglia->addWidget(xckTipoComparazione, 2, 5);
+  metti(xdmNote, 3, 0, 3);
+  metti(xdmNoteComp, 3, 4);
+  griglia->setColumnStretch(1, 1);
+  griglia->setColumnStretch(3, 1);
+  griglia->setColumnStretch(5, 1);
+  form->addRow(griglia);
+  DetailPage()->setMaximumWidth(QWIDGETSIZE_MAX);
+  if (auto* scorrimento = tsDetail->findChild<QScrollArea*>(QStringLiteral("sbDetail"))) {
+    scorrimento->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    scorrimento->setMaximumHeight(DetailPage()->sizeHint().height() + 4);
+  }
 }
 
 KvStatus TfrPuxPrevProspetto::Apri() {
@@ -403,7 +486,10 @@ void TfrPuxPrevProspetto::rinfresca() {
   gbTotali->setColumnWidth(2, 80 + 200 + 80);
   for (int k = TdmPuxPrevProspetto::kPrimaColonnaTotali; k < m_modelloTotali->columnCount(); ++k)
     gbTotali->setColumnWidth(k, 150);
+  gbTotali->setFixedHeight(qMax(gbTotali->horizontalHeader()->sizeHint().height(), 20) + 20 + 2 * gbTotali->frameWidth());
   gbTotali->setVisible(dm->Globale());
+  pnSpiegazione->setTitle(dm->Globale() ? QStringLiteral("Aggiudicazione del preventivo")
+                                        : QStringLiteral("Aggiudicazione dell'articolo"));
   if (corrente.isValid() && corrente.row() < m_modello->rowCount() && corrente.column() < m_modello->columnCount())
     gbProspetto->setCurrentIndex(m_modello->index(corrente.row(), corrente.column()));
   aggiornaStato();
@@ -431,8 +517,7 @@ void TfrPuxPrevProspetto::aggiornaEtichette() {
 }
 
 QString TfrPuxPrevProspetto::Spiegazione(int riga) const {
-  Q_UNUSED(riga);
-  return {};
+  return dm->TestoSpiegazione(riga);
 }
 
 void TfrPuxPrevProspetto::aggiornaSpiegazione() {
@@ -516,6 +601,7 @@ void TfrPuxPrevProspetto::Calcola() {
                  TMsgDlgType::mtWarning, mbOK);
     return;
   }
+  KvReport(dm->CalcolaProspetto());
   KvReport(Refresh());
   Ricostruisci();
 }

@@ -92,6 +92,7 @@ class TfrPuxPrevProspetto : public TfrKvDBRWGrid {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void compatta();
   void aggiornaStato();
   void aggiornaEtichette();
   void aggiornaSpiegazione();

@@ -1,6 +1,8 @@
 #include "FenUDatabase.h"
 #include "KvConnection.h"
 #include "KvDbControls.h"
+#include "KvNumberText.h"
+#include "PuxUAcquisti.h"
 #include "KvQueryCollection.h"
 #include "PuxAcquistiFixture.h"
 #include "PuxFPrevProspetto.h"
@@ -9,6 +11,8 @@
 
 #include <QAbstractItemModel>
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -393,6 +397,72 @@ TEST_F(Prospetto, AChangedChartIsNotLeftWithoutTheQuestion) {
   EXPECT_TRUE(w->CloseWindow());
   EXPECT_EQ(KvMessageScript::Texts(), QStringList{QStringLiteral("Salvare le modifiche?")});
   EXPECT_EQ(Scalar("SELECT IOFFARTMARCATO FROM TOFFART WHERE IOFFARTID = 67").toInt(), 1);
+}
+
+TEST_F(Prospetto, TheAutomaticAwardOverwritesTheChoicesAndTheChartShowsWhatItMarked) {
+  const KvResult<PuxAggiudicazione> attesa = CalcolaAggiudicazione(AggiudicaPerArticolo, kPerArticolo);
+  if (!attesa) GTEST_SKIP() << attesa.error().toStdString();
+  std::set<int> vincitori;
+  for (const PuxSpiegazioneAggiudicazione& a : attesa->articoli)
+    if (a.vincitore >= 0) vincitori.insert(a.offerte.at(a.vincitore).iOffArtId);
+  Programma p;
+  TfmPuxPrevProspetto* w = Apri(p);
+  ASSERT_NE(w, nullptr);
+  TfrPuxPrevProspetto& f = *w->frPuxPrevProspetto;
+  Vai(f, kPerArticolo);
+  Canc(f.gbProspetto, Riga(f, 33), 7);  // a choice of the clerk, written at once
+  KvMessageScript::Clear();
+  KvMessageScript::Answer(mrNo);
+  f.acCalcola->trigger();
+  EXPECT_EQ(Scalar("SELECT IOFFARTMARCATO FROM TOFFART WHERE IOFFARTID = 69").toInt(), 0);
+  KvMessageScript::Answer(mrYes);
+  f.acCalcola->trigger();
+  EXPECT_EQ(KvMessageScript::Texts(), QStringList(2, QStringLiteral("Vuoi eseguire la Comparazione automatica?")));
+  EXPECT_EQ(MarcatiDb(kPerArticolo), vincitori);
+  EXPECT_EQ(MarcatiMostrati(f), vincitori);
+  EXPECT_EQ(f.dm->xqcPrevProspetto->GetState(), KvState::Browse);
+}
+
+TEST_F(Prospetto, ThePanelAndTheTooltipTellHowTheAwardOfTheArticleWasReached) {
+  const KvResult<PuxSpiegazioneAggiudicazione> attesa = SpiegaAggiudicazione(AggiudicaPerArticolo, kPerArticolo, 31);
+  if (!attesa) GTEST_SKIP() << attesa.error().toStdString();
+  ASSERT_GE(attesa->vincitore, 0);
+  Programma p;
+  TfmPuxPrevProspetto* w = Apri(p);
+  ASSERT_NE(w, nullptr);
+  TfrPuxPrevProspetto& f = *w->frPuxPrevProspetto;
+  Vai(f, kPerArticolo);
+  QTableView* g = f.gbProspetto;
+  const int r31 = Riga(f, 31);
+  g->setCurrentIndex(g->model()->index(r31, 4));
+  EXPECT_EQ(f.txSpiegazione->toPlainText(), attesa->testo);
+  EXPECT_FALSE(attesa->testo.isEmpty());
+
+  // The tooltip of each supplier's cell: its own figures and the outcome.
+  const PuxOffertaSpiegata& vince = attesa->offerte.at(attesa->vincitore);
+  int colonnaVincitore = -1;
+  int colonnaPerdente = -1;
+  for (const PuxOffertaSpiegata& o : attesa->offerte) {
+    if (!o.candidato) continue;
+    const int c = o.iOffId == 14 ? 6 : 7;
+    const QString suggerimento = g->model()->index(r31, c).data(Qt::ToolTipRole).toString();
+    EXPECT_TRUE(suggerimento.contains(KvNumberText::Format(double(o.prezzo) / 1e6, 3))) << suggerimento.toStdString();
+    EXPECT_TRUE(suggerimento.contains(QStringLiteral("voto prezzo %1").arg(o.votoPrezzo))) << suggerimento.toStdString();
+    EXPECT_TRUE(suggerimento.contains(KvNumberText::Format(double(o.totale) / 1e4, -1))) << suggerimento.toStdString();
+    (o.vincitore ? colonnaVincitore : colonnaPerdente) = c;
+  }
+  ASSERT_GE(colonnaPerdente, 0);
+  EXPECT_TRUE(g->model()->index(r31, colonnaPerdente).data(Qt::ToolTipRole).toString().contains(vince.fornitore));
+
+  // A winner chosen by hand is told apart from the award's.
+  DoppioClick(g, r31, colonnaPerdente);
+  EXPECT_TRUE(f.txSpiegazione->toPlainText().startsWith(attesa->testo));
+  EXPECT_TRUE(f.txSpiegazione->toPlainText().contains(QStringLiteral("scelta manuale")));
+
+  // The clerk copies it for the supplier who asks.
+  QApplication::clipboard()->clear();
+  f.buCopiaSpiegazione->click();
+  EXPECT_EQ(QApplication::clipboard()->text(), f.txSpiegazione->toPlainText());
 }
 
 }  // namespace
