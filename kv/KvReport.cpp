@@ -13,7 +13,7 @@
 #include <cmath>
 #include <vector>
 
-using namespace KvReport;
+using namespace KvRpt;
 
 namespace {
 
@@ -184,14 +184,16 @@ QImage TKvReportDocument::PageImage(int page, double zoom) const {
   return image;
 }
 
-KvStatus TKvReportDocument::PaintAll(QPagedPaintDevice& device) const {
+KvStatus TKvReportDocument::PaintAll(QPagedPaintDevice& device, int first, int last) const {
   if (PageCount() == 0) return KvFail(QStringLiteral("Il report non ha pagine da stampare."));
+  first = std::clamp(first, 0, PageCount() - 1);
+  last = last < 0 ? PageCount() - 1 : std::clamp(last, first, PageCount() - 1);
   device.setPageLayout(
       QPageLayout(QPageSize(m_pages->sizeId), m_pages->orientation, QMarginsF(), QPageLayout::Millimeter));
   QPainter painter;
   if (!painter.begin(&device)) return KvFail(QStringLiteral("Impossibile iniziare la stampa."));
-  for (int i = 0; i < PageCount(); ++i) {
-    if (i > 0 && !device.newPage()) return KvFail(QStringLiteral("Impossibile aggiungere una pagina alla stampa."));
+  for (int i = first; i <= last; ++i) {
+    if (i > first && !device.newPage()) return KvFail(QStringLiteral("Impossibile aggiungere una pagina alla stampa."));
     PaintPage(painter, i);
   }
   if (!painter.end()) return KvFail(QStringLiteral("Impossibile completare la stampa."));
@@ -591,7 +593,7 @@ TKvReport::TKvReport() = default;
 TKvReport::~TKvReport() = default;
 
 KvStatus TKvReport::SetTemplateText(const QString& text) {
-  auto parsed = KvReport::Parse(text);
+  auto parsed = KvRpt::Parse(text);
   if (!parsed) return parsed.failure();
   m_template = *parsed;
   return {};

@@ -34,8 +34,9 @@ class TKvReportDocument {
   void PaintPage(QPainter& painter, int page) const;
   // A page as an image; zoom 1 is the paper's size on a 96 dpi screen.
   QImage PageImage(int page, double zoom) const;
-  // Every page on a PDF writer or a printer (origin at the paper's corner).
-  KvStatus PaintAll(QPagedPaintDevice& device) const;
+  // The pages first..last (0-based, -1: to the end) on a PDF writer or a
+  // printer (origin at the paper's corner).
+  KvStatus PaintAll(QPagedPaintDevice& device, int first = 0, int last = -1) const;
   // The PDF file, written whole or not at all.
   KvStatus WritePdf(const QString& path) const;
 
@@ -53,7 +54,7 @@ class TKvReport {
 
   // Reads the template text; a failure tells what is wrong and where.
   KvStatus SetTemplateText(const QString& text);
-  std::shared_ptr<const KvReport::Template> Template() const { return m_template; }
+  std::shared_ptr<const KvRpt::Template> Template() const { return m_template; }
 
   void SetDataSet(const QString& name, std::shared_ptr<KvReportDataSet> dataSet);
   void SetRows(const QString& name, const QStringList& fields, const QList<QVariantList>& rows);
@@ -72,7 +73,7 @@ class TKvReport {
   KvStatus ExportPdf(const QString& path);
 
  private:
-  std::shared_ptr<const KvReport::Template> m_template;
+  std::shared_ptr<const KvRpt::Template> m_template;
   QHash<QString, std::shared_ptr<KvReportDataSet>> m_dataSets;  // upper-case names
   QHash<QString, QImage> m_pictures;                             // upper-case names
 };

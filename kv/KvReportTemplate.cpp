@@ -10,7 +10,7 @@
 
 #include <cmath>
 
-namespace KvReport {
+namespace KvRpt {
 
 namespace {
 
@@ -509,4 +509,4 @@ QString FormatValue(const QVariant& value, const QString& format) {
   return value.toString();
 }
 
-}  // namespace KvReport
+}  // namespace KvRpt

@@ -19,7 +19,7 @@
 // docs/report-templates.md). Reading checks everything that can be checked
 // without data: the structure, every attribute, every expression and format,
 // so that a clerk editing a copy sees the mistake with its line number.
-namespace KvReport {
+namespace KvRpt {
 
 // One piece of a text object: literal text or an expression in brackets.
 struct Piece {
@@ -109,4 +109,4 @@ QString FormatValue(const QVariant& value, const QString& format);
 // Whether a format is one of the above.
 bool ValidFormat(const QString& format);
 
-}  // namespace KvReport
+}  // namespace KvRpt

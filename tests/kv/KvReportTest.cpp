@@ -239,7 +239,7 @@ TEST(KvReportFormat, ValuesAreWrittenTheItalianWay) {
       {QStringLiteral("testo"), "", "testo"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(KvReport::FormatValue(c.value, QString::fromUtf8(c.format)), QString::fromUtf8(c.expected))
+    EXPECT_EQ(KvRpt::FormatValue(c.value, QString::fromUtf8(c.format)), QString::fromUtf8(c.expected))
         << c.value.toString().toStdString() << " " << c.format;
   }
 }
