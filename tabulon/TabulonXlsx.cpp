@@ -318,6 +318,7 @@ struct TemplateCell {
   int col = 0;
   QString text;            // the template text of a string cell with tags
   std::vector<Tag> tags;   // its tags
+  QStringList literals;    // the text around them: one more than the tags
   bool single = false;     // the text is one tag and nothing else
 };
 
@@ -491,8 +492,11 @@ KvStatus TabulonWorkbook::Fill(const QList<TabulonDataSet>& dataSets) {
           cell.text = richText(cn.child("is"));
         }
         QRegularExpressionMatchIterator it = tagPattern().globalMatch(cell.text);
+        int literalStart = 0;
         while (it.hasNext()) {
           const QRegularExpressionMatch m = it.next();
+          cell.literals.append(cell.text.mid(literalStart, m.capturedStart() - literalStart));
+          literalStart = int(m.capturedEnd());
           Tag tag{m.captured(1), m.captured(2)};
           cell.single = m.capturedStart() == 0 && m.capturedLength() == cell.text.size();
           const QString where = qs("cella %1 del foglio %2").arg(cellName(col, row.row), sheet->name);
@@ -510,6 +514,7 @@ KvStatus TabulonWorkbook::Fill(const QList<TabulonDataSet>& dataSets) {
           row.dataSet = tag.setIndex;
           cell.tags.push_back(tag);
         }
+        cell.literals.append(cell.text.mid(literalStart));
         if (cell.tags.size() != 1) cell.single = false;
         row.cells.push_back(std::move(cell));
       }
@@ -642,19 +647,12 @@ KvStatus TabulonWorkbook::Fill(const QList<TabulonDataSet>& dataSets) {
                 continue;
             }
           }
-          QString text = cell.text;
-          QString filled;
-          int pos = 0;
-          size_t t = 0;
-          QRegularExpressionMatchIterator mi = tagPattern().globalMatch(text);
-          while (mi.hasNext()) {
-            const QRegularExpressionMatch m = mi.next();
-            const Tag& tag = cell.tags[t++];
-            filled += text.mid(pos, m.capturedStart() - pos);
+          QString filled = cell.literals.front();
+          for (size_t t = 0; t < cell.tags.size(); ++t) {
+            const Tag& tag = cell.tags[t];
             filled += displayText(packet->fields[tag.fieldIndex], (*values)[tag.fieldIndex]);
-            pos = int(m.capturedEnd());
+            filled += cell.literals[qsizetype(t) + 1];
           }
-          filled += text.mid(pos);
           filled.replace(QLatin1String("\r\n"), QLatin1String("\n"));
           if (filled.isEmpty()) continue;
           cn.append_attribute("t") = "inlineStr";
@@ -753,8 +751,12 @@ KvStatus TabulonWorkbook::Save(const QString& path) const {
   }
   for (const Entry& e : m_entries) {
     zip_source_t* src = zip_source_buffer(zip, e.data.constData(), zip_uint64_t(e.data.size()), 0);
-    if (!src || zip_file_add(zip, e.name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
-      if (src) zip_source_free(src);
+    const zip_int64_t index =
+        src ? zip_file_add(zip, e.name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) : -1;
+    // the fastest deflate: sheet XML is repetitive, so it still shrinks about
+    // tenfold, and the default level spends most of a big fill compressing
+    if (index < 0 || zip_set_file_compression(zip, zip_uint64_t(index), ZIP_CM_DEFLATE, 1) < 0) {
+      if (src && index < 0) zip_source_free(src);
       const QString why = QString::fromUtf8(zip_strerror(zip));
       zip_discard(zip);
       return fail(why);

@@ -146,17 +146,11 @@ TEST(TabulonFill, ErrorsNameTheStepAndLeaveNoOutput) {
   MakeTemplate(fx.path("field.xlsx"), qs("ws['A1'] = '{{avcp.Importo}}'"));
   ASSERT_TRUE(KvDataPacketSave(AvcpPacket(2), fx.path("avcp.xml")).ok());
   ASSERT_TRUE(KvDataPacketSave(IntestazionePacket(qs("x")), fx.path("Intestazione.xml")).ok());
-  QFile bad(fx.path("rotto.xml"));
-  ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
-  bad.write("<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"D\" fieldtype=\"date\"/></FIELDS>"
+  WriteFile(fx.path("rotto.xml"), "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"D\" fieldtype=\"date\"/></FIELDS>"
             "</METADATA><ROWDATA><ROW D=\"31/12/2019\"/></ROWDATA></DATAPACKET>");
-  bad.close();
   QFile::copy(fx.path("avcp.xml"), fx.path("1avcp.xml"));
   QFile::copy(fx.path("avcp.xml"), fx.path("AVCP.dat"));
-  QFile notZip(fx.path("vecchio.xls"));
-  ASSERT_TRUE(notZip.open(QIODevice::WriteOnly));
-  notZip.write("\xd0\xcf\x11\xe0 not a zip");
-  notZip.close();
+  WriteFile(fx.path("vecchio.xls"), "\xd0\xcf\x11\xe0 not a zip");
 
   const QString out = fx.path("out.xlsx");
   struct Case {

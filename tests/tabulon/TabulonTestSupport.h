@@ -10,6 +10,9 @@
 // reader and writer of workbooks); fails the test when there is none.
 QString RunPython(const QString& script, const QStringList& arguments);
 
+// Writes a file with these bytes (a broken packet, a file that is no workbook).
+void WriteFile(const QString& path, const QByteArray& bytes);
+
 // Makes a template with openpyxl: `body` is Python run with `ws` the first
 // sheet and `wb` the workbook, saved to path.
 void MakeTemplate(const QString& path, const QString& body);

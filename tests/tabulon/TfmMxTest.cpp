@@ -60,6 +60,21 @@ TEST(TfmMx, SilentModeFillsAndEndsWithoutAWord) {
   EXPECT_TRUE(QFile::exists(files.path("out.xlsx")));
 }
 
+TEST(TfmMx, ASilentFillThatFailsShowsTheErrorAndEndsWithCodeOne) {
+  Files files;
+  WriteFile(files.path("bad.xml"), "<ROWDATA/>");
+  Window win({qs("--silent"), qs("--timeout"), qs("0"), qs("--source"), files.path("bad.xml"), qs("--target"),
+              files.path("out.xlsx"), qs("--tpl"), files.path("tpl.xlsx")});
+  win.w.Activate();
+  ASSERT_EQ(win.shown.size(), 1u);
+  EXPECT_TRUE(win.shown[0].error);
+  EXPECT_TRUE(win.shown[0].text.endsWith(qs("CURRENT OPERATION: Loading source CDS: ") + files.path("bad.xml")));
+  ASSERT_EQ(win.finished.count(), 1);
+  EXPECT_EQ(win.finished.at(0).at(0).toInt(), 1);
+  EXPECT_FALSE(win.w.tiAppClose.isActive()) << "a timeout of 0 never ends the program by itself";
+  EXPECT_FALSE(QFile::exists(files.path("out.xlsx")));
+}
+
 // Without the silent option the window waits for its buttons; "Run" fills,
 // "Help" shows the help without an error.
 TEST(TfmMx, WithoutSilentTheWindowWaitsForHelpAndRun) {
@@ -124,10 +139,7 @@ TEST(TfmMx, AfterAnErrorTheTimeoutEndsTheProgramWhileTheMessageIsOpen) {
 // The program itself: its exit code and what it writes on standard error.
 TEST(TfmMx, TheProgramEndsWithItsExitCodeAndSaysWhy) {
   Files files;
-  QFile bad(files.path("bad.xml"));
-  ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
-  bad.write("<DATAPACKET/>");
-  bad.close();
+  WriteFile(files.path("bad.xml"), "<DATAPACKET/>");
   struct Case {
     QStringList args;
     int exitCode;
