@@ -84,6 +84,10 @@ TfrBeneficiari::TfrBeneficiari(TdmBeneficiari& modulo, QWidget* parent) : TfrKvD
   xdeStato->setMaximumWidth(80);
   xdePIVA = AddDBEdit(QStringLiteral("xdePIVA"), QStringLiteral("SBENPARTITAIVA"), QStringLiteral("Partita IVA"));
   xdeCodFis = AddDBEdit(QStringLiteral("xdeCodFis"), QStringLiteral("SBENCODFISCALE"), QStringLiteral("Cod. Fiscale"));
+  // A person's sixteen-character fiscal code and an eleven-digit VAT number
+  // are read whole, not scrolled.
+  xdeCodFis->setMinimumWidth(xdeCodFis->fontMetrics().horizontalAdvance(QString(17, QLatin1Char('M'))));
+  xdePIVA->setMinimumWidth(xdePIVA->fontMetrics().horizontalAdvance(QString(13, QLatin1Char('0'))));
   ckEstero = AddDBCheck(QStringLiteral("ckEstero"), QStringLiteral("LBENESTERO"), QStringLiteral("Beneficiario Estero"));
   ckPrivacy = AddDBCheck(QStringLiteral("ckPrivacy"), QStringLiteral("LBENPRIVACY"), QStringLiteral("&Privacy"));
   xdeNote = AddDBEdit(QStringLiteral("xdeNote"), QStringLiteral("SBENDESC"), QStringLiteral("Note"));
@@ -144,7 +148,7 @@ TfrBeneficiari::TfrBeneficiari(TdmBeneficiari& modulo, QWidget* parent) : TfrKvD
 
   SetDataSet(ben);
   grFrame->SetColumns({{.field = "SBENRAGSOC", .caption = "Beneficiario", .width = 340},
-                       {.field = "SBENCODFISCALE", .caption = "Codice fiscale", .width = 140},
+                       {.field = "SBENCODFISCALE", .caption = "Codice fiscale", .width = 170},
                        {.field = "SBENPARTITAIVA", .caption = "Partita I.V.A.", .width = 120},
                        {.field = "VUOTO", .caption = "Privacy", .width = 50, .searchable = false, .sortable = false},
                        {.field = "DEND",

@@ -8,6 +8,6 @@ TfrAbiDurc::TfrAbiDurc(TdmBeneficiari& dm, QWidget* parent) : TfrKvDBROGrid(pare
   SetDataSet(dm.xqcDurc);
   grFrame->SetColumns({{.field = "SCCDCODICE", .caption = "Codice", .width = 160},
                        {.field = "SCCDLDESC", .caption = "Descrizione", .width = 320},
-                       {.field = "DCCDDATAASSEGN", .caption = "Data assegnazione", .width = 110},
+                       {.field = "DCCDDATAASSEGN", .caption = "Data assegnazione", .width = 130},
                        {.field = "DCCDDATASCAD", .caption = "Data scadenza", .width = 110}});
 }
