@@ -147,6 +147,9 @@ TEST_F(DatiBancari, SaveRefusesWhatTheMethodNeedsAndStoresWhatItDoesNot) {
       {{.metodo = 3, .estera = true}, "bic", "a foreign bank without BIC"},
       {{.metodo = 10, .numero = "123456"}, "", "a postal account needs no ABI"},
       {{.metodo = 1}, "", "cash needs nothing"},
+      {{.metodo = 11}, "numero", "a postal transfer needs an account number"},
+      {{.metodo = 12}, "", "a set-off needs no account"},
+      {{.metodo = 19}, "", "an external document needs no account"},
       {{.metodo = 3, .estera = true, .bic = "HYVEDEMMXXX"}, "", "a foreign account needs no domestic number"},
       {{.metodo = 3, .fine = true}, "", "an ended account needs no number"},
       {{.metodo = 2000001}, "", "a method of the school's own needs nothing"},
@@ -177,6 +180,10 @@ TEST_F(DatiBancari, SaveRefusesWhatTheMethodNeedsAndStoresWhatItDoesNot) {
       EXPECT_EQ(conti(13), prima + 1) << c.perche;
     }
   }
+  // Only a number at a bank or branch seated in Italy is padded: the postal
+  // account without a bank keeps its number as typed.
+  EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM TSPRBEN WHERE IBENID = 13 AND SSPRBENNUMCC = '123456'")).toInt(),
+            1);
 }
 
 TEST_F(DatiBancari, MissingIbanPartsAreComputedOnYesAndTheSaveStopsOnNo) {

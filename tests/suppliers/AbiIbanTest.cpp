@@ -299,6 +299,9 @@ class AbiRicalcoloIbanTest : public PuxDbTest {
 
 TEST_F(AbiRicalcoloIbanTest, RewritesComputableAccountsAndNamesTheOthers) {
   guastaConto4();
+  // A cash account that names a branch but no account number: no IBAN is
+  // made up for an account that does not exist.
+  Exec(QStringLiteral("UPDATE TSPRBEN SET ISPRID = 1, SSPRBENNUMCC = ' ' WHERE ISPRBENID = 14"));
   QList<QPair<int, int>> passi;
   const KvResult<TEsitoRicalcoloIban> esito = RicalcolaIbanBeneficiari([&](int fatti, int totale, const QString&) {
     passi.append({fatti, totale});
@@ -310,7 +313,9 @@ TEST_F(AbiRicalcoloIbanTest, RewritesComputableAccountsAndNamesTheOthers) {
   EXPECT_EQ(esito->errori, QStringList{QStringLiteral("Emilia Digital Service S.p.A.")});
   for (int lasciato : {6, 7, 12}) EXPECT_EQ(iban(lasciato), QStringLiteral("GUASTO")) << lasciato;
   EXPECT_EQ(iban(10), QStringLiteral("DE97700202700660123456"));  // foreign bank, no branch
-  EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM TSPRBEN WHERE ISPRBENID = 14 AND SSPRBENIBAN IS NULL")), 1);
+  EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM TSPRBEN WHERE ISPRBENID = 14 AND SSPRBENIBAN IS NULL AND "
+                                  "SSPRBENCIN IS NULL AND SSPRBENNUMCC = ' '")),
+            1);
   // Progress: once before the first supplier, then once per supplier in use.
   ASSERT_EQ(passi.size(), 15);
   EXPECT_EQ(passi.first(), std::pair(0, 14));
