@@ -154,7 +154,10 @@ void TKvReportDocument::PaintPage(QPainter& painter, int index) const {
         painter.setFont(fonts[size_t(it.font)]);
         painter.setPen(Qt::black);
         const double pad = kPadding * kDotsPerMm;
+        const double textHeight = fm.height() + (it.lines.size() - 1) * fm.lineSpacing();
         double baseline = box.top() + fm.ascent();
+        if (it.align & Qt::AlignVCenter) baseline += std::max(0.0, (box.height() - textHeight) / 2);
+        else if (it.align & Qt::AlignBottom) baseline += std::max(0.0, box.height() - textHeight);
         for (const QString& raw : it.lines) {
           const QString line = it.marks ? withMarks(raw, index + 1, pages) : raw;
           const double w = fm.horizontalAdvance(line);
@@ -538,6 +541,14 @@ class Layout {
         while (it.lines.size() > fit) it.lines.removeLast();
       }
       m.texts.push_back(std::move(it));
+    }
+    // Texts that reach the band's bottom follow it when a neighbour grew,
+    // so that the cells of a row stay one height.
+    if (m.height > b.height) {
+      for (size_t i = 0; i < m.texts.size(); ++i) {
+        const QRectF& declared = b.texts[i].rect;
+        if (std::abs(declared.bottom() - b.height) < 0.01) m.texts[i].rect.setBottom(m.height);
+      }
     }
     return m;
   }

@@ -198,7 +198,7 @@ class Reader {
   }
 
   TextObject readText() {
-    allow({"x", "y", "w", "h", "size", "bold", "italic", "align", "grow", "border"});
+    allow({"x", "y", "w", "h", "size", "bold", "italic", "align", "valign", "grow", "border"});
     TextObject t;
     t.rect = rect();
     if (has("size")) t.fontSize = positive("size");
@@ -212,6 +212,15 @@ class Reader {
       else if (a == u"center") t.align = Qt::AlignHCenter;
       else if (a == u"right") t.align = Qt::AlignRight;
       else badValue("align");
+      t.align |= Qt::AlignTop;
+    }
+    if (has("valign")) {
+      const QString a = attr("valign");
+      const Qt::Alignment h = t.align & Qt::AlignHorizontal_Mask;
+      if (a == u"top") t.align = h | Qt::AlignTop;
+      else if (a == u"middle") t.align = h | Qt::AlignVCenter;
+      else if (a == u"bottom") t.align = h | Qt::AlignBottom;
+      else badValue("valign");
     }
     const int startLine = line();
     // Runs of white space in the template are one space, as in a web page;

@@ -38,7 +38,7 @@ struct TextObject {
   double fontSize = 0;  // 0: the report's font size
   bool bold = false;
   bool italic = false;
-  Qt::Alignment align = Qt::AlignLeft;
+  Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop;
   bool grow = false;    // the object (and its band) grows to hold the whole text
   bool border = false;
 };
