@@ -53,6 +53,7 @@ struct TKvDBLookupEdit::Impl {
 
   QString connection;
   TKvSearchStatement statement;
+  QString keyTextSql;  // reads the row of the key held; empty: the list
   QString keyField;
   QString listField;
   QString searchField;
@@ -119,12 +120,13 @@ struct TKvDBLookupEdit::Impl {
 
   // Runs the list with a condition; the caller adds the condition's parameter.
   KvResult<std::unique_ptr<TKvQueryCollection>> run(const QString& where, const QString& param,
-                                                    const QVariant& value) {
+                                                    const QVariant& value, const QString& sql = QString()) {
     auto list = std::make_unique<TKvQueryCollection>();
     list->SetConnectionName(connection);
     for (const auto& p : statement.Params()) list->SetParam(p.first, p.second);
     if (!param.isEmpty()) list->SetParam(param, value);
-    list->SetCommandText(KvSearchSql::Fill(statement.CommandText(), where, QStringLiteral("1")));
+    list->SetCommandText(
+        KvSearchSql::Fill(sql.isEmpty() ? statement.CommandText() : sql, where, QStringLiteral("1")));
     if (KvStatus opened = list->Open(); !opened) return opened.failure();
     return list;
   }
@@ -209,6 +211,11 @@ void TKvDBLookupEdit::SetListParam(const QString& name, const QVariant& value) {
   d->statement.SetParam(name, value);
   d->cache.clear();
   d->completerLoaded = false;
+}
+
+void TKvDBLookupEdit::SetKeyTextCommandText(const QString& sql) {
+  d->keyTextSql = sql;
+  RefreshList();
 }
 
 void TKvDBLookupEdit::RefreshList() {
@@ -507,9 +514,11 @@ void TKvDBLookupEdit::showKeyText() {
       d->row = *cached;
     } else if (!d->statement.CommandText().isEmpty() && !d->keyExpression().isEmpty()) {
       ++d->busy;
-      auto list = d->run(QStringLiteral("(%1 = :%2)").arg(d->keyExpression(), kKeyParam), kKeyParam, d->key);
+      auto list = d->run(QStringLiteral("(%1 = :%2)").arg(d->keyExpression(), kKeyParam), kKeyParam, d->key,
+                         d->keyTextSql);
       --d->busy;
-      // A key the list does not offer (any more) stays, shown empty.
+      // A key the list does not offer (any more) stays, shown empty unless
+      // the key text statement reads it.
       if (list && (*list)->RecordCount() > 0) {
         d->row = rowOf(**list, 0);
         d->cache.insert(d->key, d->row);

@@ -32,6 +32,9 @@ class TfmKvSearch;
 // class named by SearchForm, through the window factory; TfmKvSearch when
 // none is named); Alt+Down or F4 drop the list down.
 //
+// A key the list does not offer (any more) is shown empty, unless a key
+// text statement reads its row (SetKeyTextCommandText).
+//
 // Bound to a field of a query collection, the edit shows the key of the
 // current row and writes the key the user chooses into it (NULL for -1).
 // Every change made by the user passes OnValidate first (a refusal shows
@@ -50,6 +53,13 @@ class TKvDBLookupEdit : public QWidget {
   QString ListCommandText() const;
   void SetListParam(const QString& name, const QVariant& value);
   void RefreshList();
+  // The statement that reads the row of the key held, for a list that
+  // leaves out rows a key may still name (a supplier historicized after it
+  // was chosen): the key keeps its text, while typing, the drop-down and the
+  // search window offer the list only. Its "##WHERE##" takes the key's
+  // condition (written on the list's key field) and it has the list's
+  // parameters. Empty (the default): the list itself.
+  void SetKeyTextCommandText(const QString& sql);
 
   // Fields may be qualified ("TBEN_BENEFICIARI.IBENID"): the qualified name
   // goes into conditions, the bare name reads the rows.

@@ -66,7 +66,8 @@ TfmPuxPreventivi::TfmPuxPreventivi(QWidget* parent) : TfmKvChildDB(parent) {
   TKvQueryCollection* preventivi = dmPuxPreventivi->xqcPreventivi;
   connect(preventivi, &TKvQueryCollection::currentChanged, this, [this] { seguiPreventivo(false); });
   connect(preventivi, &TKvQueryCollection::opened, this, [this] { seguiPreventivo(true); });
-  connect(preventivi, &TKvQueryCollection::rowsReset, this, [this] { seguiPreventivo(false); });
+  // (A reset of the rows is always followed by currentChanged or rowChanged:
+  // followed once, a page's refusal is told once.)
   connect(preventivi, &TKvQueryCollection::stateChanged, this, [this] { seguiPreventivo(false); });
   connect(preventivi, &TKvQueryCollection::rowChanged, this, [this] { seguiPreventivo(false); });
 }
@@ -101,11 +102,12 @@ void TfmPuxPreventivi::seguiPreventivo(bool sempre) {
   if (!sempre && id == m_preventivo && bloccato == m_bloccato) return;
   m_seguendo = true;
   // A row typed in a page belongs to the procedure it was typed for: it is
-  // saved before the pages follow another procedure; refused, the list goes
-  // back to it. (A new procedure asked the pages before it started.)
+  // saved before the pages follow another procedure, or the same one locked
+  // or freed meanwhile; refused, the list goes back to it and the pages keep
+  // the row. (A new procedure asked the pages before it started.)
   TKvQueryCollection* c = dmPuxPreventivi->xqcPreventivi;
-  if (id != m_preventivo && id >= 0 && m_preventivo >= 0 && c->GetState() == KvState::Browse && !salvaDettagli()) {
-    c->Locate(QStringLiteral("IPREID"), m_preventivo);
+  if (id >= 0 && m_preventivo >= 0 && c->GetState() == KvState::Browse && !salvaDettagli()) {
+    if (id != m_preventivo) c->Locate(QStringLiteral("IPREID"), m_preventivo);
     m_seguendo = false;
     return;
   }

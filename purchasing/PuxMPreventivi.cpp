@@ -73,6 +73,18 @@ TdmPuxPreventivi::TdmPuxPreventivi(QObject* parent) : QObject(parent) {
       return;
     }
     if (const auto manca = Controlla()) return p.Refuse(manca->testo);
+    // Stored as compared: with its leading zeros.
+    p.FieldValues->Add(QStringLiteral("SPRECOD"),
+                       CodiceCompleto(xqcPreventivi->FieldValue(QStringLiteral("SPRECOD")).toString()));
+    if (p.QueryKind == TKvQueryProp::Update) {
+      // The criterion stored before the update, read in the update's own
+      // transaction: a changed one is freed after it.
+      const KvResult<QVariant> salvato = KvSql::Scalar(
+          QStringLiteral("SELECT ICRCID FROM TPRE_PREVENTIVI WHERE IPREID = :IPREID"),
+          {{QStringLiteral("IPREID"), xqcPreventivi->FieldValue(QStringLiteral("IPREID"))}}, Connessione());
+      if (!salvato) return p.Refuse(testoRifiuto(salvato.failure()));
+      m_criterioPrecedente = salvato->isNull() ? -1 : salvato->toInt();
+    }
     if (p.QueryKind == TKvQueryProp::Insert) {
       p.FieldValues->Add(QStringLiteral("IDWGID"), Contesto.DwgId);
       p.FieldValues->Add(QStringLiteral("IPREESERCIZIOFIN"), Contesto.EsercizioFin);
@@ -84,6 +96,8 @@ TdmPuxPreventivi::TdmPuxPreventivi(QObject* parent) : QObject(parent) {
     if (p.TableName != kTabella) return;
     if (p.QueryKind == TKvQueryProp::Insert) {
       if (KvStatus fatto = dopoInserimento(p); !fatto) p.Refuse(testoRifiuto(fatto.failure()));
+    } else if (p.QueryKind == TKvQueryProp::Update) {
+      if (KvStatus fatto = cambioCriterio(); !fatto) p.Refuse(testoRifiuto(fatto.failure()));
     } else if (p.QueryKind == TKvQueryProp::Delete && m_criterioCancellato > 0) {
       if (KvStatus fatto = SbloccaCriterio(m_criterioCancellato, Connessione()); !fatto)
         p.Refuse(testoRifiuto(fatto.failure()));
@@ -219,7 +233,7 @@ std::optional<TdmPuxPreventivi::Rifiuto> TdmPuxPreventivi::Controlla() const {
   const QVariant data = c->FieldValue(QStringLiteral("DPREDATA"));
   const QString campoData = QStringLiteral("DPREDATA");
   if (data.isNull() || !data.toDate().isValid()) return Rifiuto{campoData, TestoDataNonValida()};
-  const QString codice = c->FieldValue(QStringLiteral("SPRECOD")).toString().trimmed();
+  const QString codice = CodiceCompleto(c->FieldValue(QStringLiteral("SPRECOD")).toString());
   const KvResult<Limiti> limiti = LimitiData(codice);
   if (!limiti) return Rifiuto{campoData, limiti.error()};
   if (limiti->minimo.isValid() && data.toDate() < limiti->minimo)
@@ -247,7 +261,7 @@ std::optional<TdmPuxPreventivi::Rifiuto> TdmPuxPreventivi::Controlla() const {
 KvStatus TdmPuxPreventivi::numera(TKvQueryProp& p) {
   const QSqlDatabase db = Connessione();
   if (KvStatus bloccata = bloccaNumerazione(db); !bloccata) return bloccata;
-  const QString codice = xqcPreventivi->FieldValue(QStringLiteral("SPRECOD")).toString().trimmed();
+  const QString codice = CodiceCompleto(xqcPreventivi->FieldValue(QStringLiteral("SPRECOD")).toString());
   // A number typed by hand is the clerk's; only the one proposed moves on
   // when another procedure took it meanwhile.
   if (codice != m_codiceProposto) return {};
@@ -314,11 +328,28 @@ KvStatus TdmPuxPreventivi::dopoInserimento(TKvQueryProp& p) {
   return {};
 }
 
+KvStatus TdmPuxPreventivi::cambioCriterio() {
+  const QVariant nuovo = xqcPreventivi->FieldValue(QStringLiteral("ICRCID"));
+  const int criterio = nuovo.isNull() ? -1 : nuovo.toInt();
+  if (criterio == m_criterioPrecedente) return {};
+  const QSqlDatabase db = Connessione();
+  if (criterio > 0)
+    if (KvStatus bloccato = BloccaCriterio(criterio, db); !bloccato) return bloccato;
+  // Freed only when no procedure uses it any more (this one no longer does).
+  if (m_criterioPrecedente > 0) return SbloccaCriterio(m_criterioPrecedente, db);
+  return {};
+}
+
 KvStatus TdmPuxPreventivi::Salva() {
   // Another clerk saving a procedure of the same institute and year at the
   // same moment makes this post wait and then fail with a conflict: the
   // post runs again, and then reads the numbers that clerk wrote.
   constexpr int kTentativi = 20;
+  if (KvEditing(xqcPreventivi->GetState())) {
+    const QString codice = xqcPreventivi->FieldValue(QStringLiteral("SPRECOD")).toString();
+    if (const QString completo = CodiceCompleto(codice); completo != codice)
+      xqcPreventivi->SetFieldValue(QStringLiteral("SPRECOD"), completo);
+  }
   KvStatus esito;
   for (int i = 0; i < kTentativi; ++i) {
     m_codiceCambiato.clear();
@@ -444,6 +475,14 @@ KvResult<int> TdmPuxPreventivi::Duplica() {
   }
   if (!fatto) return fatto.failure();
   return nuovoId;
+}
+
+QString TdmPuxPreventivi::CodiceCompleto(const QString& codice) {
+  const QString t = codice.trimmed();
+  if (t.isEmpty() || t.size() >= 5) return t;
+  for (const QChar c : t)
+    if (!c.isDigit()) return t;
+  return t.rightJustified(5, QLatin1Char('0'));
 }
 
 QString TdmPuxPreventivi::TestoDataNonValida() {

@@ -22,8 +22,9 @@ struct TArticoloDaRichieste;
 // numbering row of that institute and year is locked inside the post, so
 // two clerks saving at the same moment never get the same number; it locks
 // its criterion and receives the default supply conditions in the same
-// transaction. Deleting a procedure frees its criterion when no other
-// procedure uses it.
+// transaction. A procedure given another criterion locks it and frees the
+// old one, in the update's transaction; deleting a procedure frees its
+// criterion. A criterion is freed only when no procedure uses it.
 class TdmPuxPreventivi : public QObject {
   Q_OBJECT
  public:
@@ -94,6 +95,11 @@ class TdmPuxPreventivi : public QObject {
   // meanwhile is saved again with the next one.
   KvStatus Salva();
 
+  // A number of fewer than five digits with its leading zeros ("9" is
+  // "00009"): numbers are compared and ordered as text. Other texts as they
+  // are, trimmed.
+  static QString CodiceCompleto(const QString& codice);
+
   static QString TestoDataNonValida();
   static QString TestoDataMinima(const QDate& minimo);
   static QString TestoDataMassima(const QDate& massimo);
@@ -105,12 +111,16 @@ class TdmPuxPreventivi : public QObject {
  private:
   KvStatus numera(TKvQueryProp& prop);
   KvStatus dopoInserimento(TKvQueryProp& prop);
+  // After an update: a criterion chosen in place of another is locked and
+  // the other freed when no procedure uses it any more.
+  KvStatus cambioCriterio();
   KvResult<QString> prossimoCodice(QSqlDatabase db) const;
 
   std::vector<TArticoloDaRichieste> m_daRichieste;
   QString m_connessione;
   int m_ultimoInserito = -1;
   int m_criterioCancellato = -1;
+  int m_criterioPrecedente = -1;
   QString m_codiceProposto;
   QString m_codiceCambiato;
 };

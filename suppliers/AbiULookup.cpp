@@ -61,12 +61,15 @@ void ImpostaLookupLuoghi(TKvDBLookupEdit& lookup, std::function<int()> statoRiga
 
 void ImpostaLookupFornitori(TKvDBLookupEdit& lookup) {
   ImpostaLookupBeneficiari(lookup);
-  lookup.SetListCommandText(QStringList{
+  const QStringList righe{
       QStringLiteral("SELECT TBEN_BENEFICIARI.IBENID, TBEN_BENEFICIARI.SBENRAGSOC,"),
       QStringLiteral("TBEN_BENEFICIARI.SBENPARTITAIVA, TBEN_BENEFICIARI.SBENCODFISCALE,"),
       QStringLiteral("TANA_ANAGRAFICHE.SANACOGNOME, TANA_ANAGRAFICHE.SANANOME"), QStringLiteral("FROM TBEN_BENEFICIARI"),
-      QStringLiteral("LEFT JOIN TANA_ANAGRAFICHE"), QStringLiteral("ON (TBEN_BENEFICIARI.IANAID = TANA_ANAGRAFICHE.IANAID)"),
-      QStringLiteral("WHERE ") + kInUso + QStringLiteral(" AND ##WHERE##")});
+      QStringLiteral("LEFT JOIN TANA_ANAGRAFICHE"), QStringLiteral("ON (TBEN_BENEFICIARI.IANAID = TANA_ANAGRAFICHE.IANAID)")};
+  lookup.SetListCommandText(righe + QStringList{QStringLiteral("WHERE ") + kInUso + QStringLiteral(" AND ##WHERE##")});
+  // A supplier historicized or deleted after it was chosen keeps its name on
+  // the rows that hold it; only suppliers in use can be chosen.
+  lookup.SetKeyTextCommandText((righe + QStringList{QStringLiteral("WHERE ##WHERE##")}).join(QLatin1Char('\n')));
   lookup.SetKeyField(QStringLiteral("TBEN_BENEFICIARI.IBENID"));
   lookup.SetSearchCaption(QStringLiteral("Fornitori"));
   lookup.SearchColumns().SetColumns({{.field = "SBENRAGSOC", .caption = "Ragione Sociale", .width = 200},

@@ -228,6 +228,8 @@ TEST_F(FornitoriPreventivo, AHistoricizedSupplierAlreadyInvitedStaysListed) {
   EXPECT_TRUE(f->xqcFornitori->Locate(QStringLiteral("IBENID"), 6));
   EXPECT_EQ(f->xqcFornitori->FieldValue(QStringLiteral("SBENRAGSOC")).toString(),
             QStringLiteral("Libreria Ariostea S.a.s. di Bianchi Laura & C."));
+  EXPECT_EQ(f->xdlFornitore->Text(), QStringLiteral("Libreria Ariostea S.a.s. di Bianchi Laura & C."))
+      << "the detail names the supplier invited";
 }
 
 TEST_F(FornitoriPreventivo, SavingBeforeTheProcedureMovesStoresOrKeepsTheTypedRow) {

@@ -138,12 +138,16 @@ TEST_F(Preventivi, DateStaysBetweenTheDatesOfTheNeighbouringNumbers) {
     const char* numero;
     const char* data;
     QString messaggio;  // empty: stored
+    const char* salvato = nullptr;  // the number stored, when not as typed
   } casi[] = {
       {"00002", "05/03/2024", minimo},
       {"00002", "25/03/2024", massimo},
       {"00002", "10/03/2024", {}},
       {"00002", "20/03/2024", {}},
       {"00002", "12/03/2024", {}},
+      // Typed without its leading zeros: the number 00002 all the same.
+      {"2", "05/03/2024", minimo},
+      {"2", "13/03/2024", {}, "00002"},
       {"00002", "31/12/2023", minimo},
       {"", "10/03/2024", "Attenzione!\n\rCampo Codice obbligatorio."},
       {"00004", "19/03/2024", TdmPuxPreventivi::TestoDataMinima(QDate(2024, 3, 20))},
@@ -165,7 +169,9 @@ TEST_F(Preventivi, DateStaysBetweenTheDatesOfTheNeighbouringNumbers) {
     EXPECT_EQ(Messaggi(), caso.messaggio);
     if (caso.messaggio.isEmpty()) {
       EXPECT_EQ(Scalar("SELECT SPRECOD || ' ' || DPREDATA FROM TPRE_PREVENTIVI WHERE IPREID = 902").toString(),
-                QString::fromLatin1(caso.numero) + ' ' + QDate::fromString(caso.data, "dd/MM/yyyy").toString(Qt::ISODate));
+                QString::fromLatin1(caso.salvato ? caso.salvato : caso.numero) + ' ' +
+                    QDate::fromString(caso.data, "dd/MM/yyyy").toString(Qt::ISODate));
+      EXPECT_EQ(f.xdeCodice->text(), QString::fromLatin1(caso.salvato ? caso.salvato : caso.numero));
     } else {
       EXPECT_EQ(c->GetState(), KvState::Edit);
       f.xacCancel->trigger();
@@ -256,6 +262,31 @@ TEST_F(Preventivi, CriterionChangesOnlyWhileNoOfferIsLoaded) {
   f.xacPost->trigger();
   EXPECT_EQ(Messaggi(), "");
   EXPECT_EQ(Conta(QStringLiteral("SELECT ICRCID FROM TPRE_PREVENTIVI WHERE IPREID = %1").arg(senzaOfferte)), nuovo);
+
+  // The criterion chosen is locked with its details; the one left is freed
+  // once no procedure uses it.
+  Criterio(90);
+  Criterio(91);
+  Exec("INSERT INTO TDEC_DETTCRITERI (IDECID, ICRCID, SDECDESCS, SDECDESCL, FDECPESO) VALUES (90, 90, 'D', 'D', 1)");
+  const QString blocchi = Sql(
+      "SELECT (SELECT COALESCE(ILOCKED, 0) FROM TCRC_CRITERICOMP WHERE ICRCID = 90) || '/' || (SELECT "
+      "COALESCE(ILOCKED, 0) FROM TDEC_DETTCRITERI WHERE IDECID = 90) || '/' || (SELECT COALESCE(ILOCKED, 0) FROM "
+      "TCRC_CRITERICOMP WHERE ICRCID = 91) || '/' || (SELECT COALESCE(ILOCKED, 0) FROM TCRC_CRITERICOMP WHERE "
+      "ICRCID = 1) FROM RDB$DATABASE");
+  c->SetFieldValue("ICRCID", 90);
+  f.xacPost->trigger();
+  EXPECT_EQ(Scalar(blocchi).toString(), "1/1/0/1");
+  c->SetFieldValue("ICRCID", 91);
+  f.xacPost->trigger();
+  EXPECT_EQ(Scalar(blocchi).toString(), "0/0/1/1") << "criterion 1 stays locked: other procedures use it";
+  // A lock that cannot be written leaves the procedure as it was.
+  Exec("CREATE EXCEPTION E_PROVA 'criterio non aggiornabile'");
+  Exec("CREATE TRIGGER T_PROVA FOR TCRC_CRITERICOMP BEFORE UPDATE AS BEGIN EXCEPTION E_PROVA; END");
+  c->SetFieldValue("ICRCID", 90);
+  f.xacPost->trigger();
+  EXPECT_TRUE(Messaggi().contains("criterio non aggiornabile")) << Messaggi().toStdString();
+  EXPECT_EQ(Conta(QStringLiteral("SELECT ICRCID FROM TPRE_PREVENTIVI WHERE IPREID = %1").arg(senzaOfferte)), 91);
+  f.xacCancel->trigger();
 }
 
 TEST_F(Preventivi, DuplicateCopiesArticlesWithStockSuppliersAndConditionsButNoOffers) {
@@ -525,11 +556,21 @@ TEST_F(Preventivi, PagesFollowTheCurrentProcedureAndARefusedSaveKeepsTheListOnIt
   EXPECT_EQ(Messaggi(), "Riga dell'articolo non salvata.");
   EXPECT_EQ(c->FieldValue("IPREID").toInt(), 8);
   EXPECT_EQ(griglia.CurrentRow(), riga8);
+  // The procedure locked meanwhile: the page's row is saved before the page
+  // is told; refused, the page keeps it.
+  KvMessageScript::Clear();
+  Exec("UPDATE TPRE_PREVENTIVI SET ILOCKED = 1 WHERE IPREID = 8");
+  ASSERT_TRUE(KvOk(c->Refresh()));
+  EXPECT_EQ(c->FieldValue("IPREID").toInt(), 8);
+  EXPECT_EQ(Messaggi(), "Riga dell'articolo non salvata.");
+  EXPECT_EQ(pagina->seguiti.last(), "8");
   w->frPuxPreventivi->xacInsert->trigger();
   EXPECT_EQ(c->GetState(), KvState::Browse) << "no new procedure while the page holds its row";
   EXPECT_EQ(c->FieldValue("IPREID").toInt(), 8);
 
   pagina->rifiuta = false;
+  ASSERT_TRUE(KvOk(c->Refresh()));
+  EXPECT_EQ(pagina->seguiti.last(), "8*");
   w->frPuxPreventivi->xacInsert->trigger();
   EXPECT_EQ(c->GetState(), KvState::Insert);
   EXPECT_EQ(pagina->seguiti.last(), "-1");
