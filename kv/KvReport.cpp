@@ -294,7 +294,7 @@ class Layout {
       if (f.data->header && f.data->repeatHeader && f.position >= 0) {
         Measured m = measure(*f.data->header);
         const double h = m.height;
-        put(*f.data->header, y, std::move(m));
+        put(y, std::move(m));
         y += h;
       }
     }
@@ -514,7 +514,8 @@ class Layout {
 
   struct Measured {
     double height = 0;
-    std::vector<Item> texts;
+    std::vector<Item> texts;   // in the order of the band's texts
+    std::vector<Item> others;  // boxes, pictures, lines
   };
 
   // The band's texts evaluated and wrapped, and the height they need.
@@ -542,6 +543,29 @@ class Layout {
       }
       m.texts.push_back(std::move(it));
     }
+    for (const BoxObject& o : b.boxes) {
+      Item it;
+      it.kind = Item::Kind::Box;
+      it.rect = o.rect;
+      it.width = o.width;
+      it.fill = o.fill;
+      m.others.push_back(it);
+    }
+    for (const PictureObject& o : b.pictures) {
+      Item it;
+      it.kind = Item::Kind::Picture;
+      it.rect = o.rect;
+      it.picture = o.name;
+      m.others.push_back(it);
+    }
+    for (const LineObject& o : b.lines) {
+      Item it;
+      it.kind = Item::Kind::Line;
+      it.from = o.from;
+      it.to = o.to;
+      it.width = o.width;
+      m.others.push_back(it);
+    }
     // Texts that reach the band's bottom follow it when a neighbour grew,
     // so that the cells of a row stay one height.
     if (m.height > b.height) {
@@ -553,32 +577,15 @@ class Layout {
     return m;
   }
 
-  void put(const Band& b, double top) { put(b, top, measure(b)); }
+  void put(const Band& b, double top) { put(top, measure(b)); }
 
-  void put(const Band& b, double top, Measured m) {
+  void put(double top, Measured m) {
     const QPointF origin(t.margins.left(), top);
-    for (const BoxObject& o : b.boxes) {
-      Item it;
-      it.kind = Item::Kind::Box;
-      it.rect = o.rect.translated(origin);
-      it.width = o.width;
-      it.fill = o.fill;
-      page().items.push_back(it);
-    }
-    for (const PictureObject& o : b.pictures) {
-      Item it;
-      it.kind = Item::Kind::Picture;
-      it.rect = o.rect.translated(origin);
-      it.picture = o.name;
-      page().items.push_back(it);
-    }
-    for (const LineObject& o : b.lines) {
-      Item it;
-      it.kind = Item::Kind::Line;
-      it.from = o.from + origin;
-      it.to = o.to + origin;
-      it.width = o.width;
-      page().items.push_back(it);
+    for (Item& it : m.others) {
+      it.rect.translate(origin);
+      it.from += origin;
+      it.to += origin;
+      page().items.push_back(std::move(it));
     }
     for (Item& it : m.texts) {
       it.rect.translate(origin);
@@ -586,13 +593,75 @@ class Layout {
     }
   }
 
+  // Leaves in m what fits in the first `room` millimetres and gives the rest,
+  // moved to the top: the lines of a long text go on where the page ends.
+  Measured split(Measured& m, double room) {
+    Measured rest;
+    std::vector<Item> texts;
+    for (Item& it : m.texts) {
+      const QFontMetricsF& fm = metrics[size_t(it.font)];
+      const double lineMm = fm.lineSpacing() / kDotsPerMm;
+      const double firstMm = fm.height() / kDotsPerMm;
+      const int fit = it.rect.top() + firstMm > room + 1e-6
+                          ? 0
+                          : std::min<int>(int(it.lines.size()), int((room - it.rect.top() - firstMm) / lineMm + 1e-9) + 1);
+      if (fit == it.lines.size()) {
+        texts.push_back(std::move(it));
+        continue;
+      }
+      Item next = it;
+      next.lines = it.lines.mid(fit);
+      next.rect = QRectF(it.rect.left(), std::max(0.0, it.rect.top() - room), it.rect.width(),
+                         firstMm + (next.lines.size() - 1) * lineMm);
+      rest.texts.push_back(std::move(next));
+      if (fit > 0) {
+        it.lines = it.lines.mid(0, fit);
+        it.rect.setBottom(room);
+        texts.push_back(std::move(it));
+      }
+    }
+    m.texts = std::move(texts);
+    std::vector<Item> others;
+    for (Item& it : m.others) {
+      const double top = it.kind == Item::Kind::Line ? std::min(it.from.y(), it.to.y()) : it.rect.top();
+      if (top < room) {
+        others.push_back(std::move(it));
+      } else {
+        it.rect.translate(0, -room);
+        it.from.ry() -= room;
+        it.to.ry() -= room;
+        rest.others.push_back(std::move(it));
+      }
+    }
+    m.others = std::move(others);
+    for (const Item& it : rest.texts) rest.height = std::max(rest.height, it.rect.bottom());
+    for (const Item& it : rest.others) {
+      rest.height = std::max(rest.height, it.kind == Item::Kind::Line ? std::max(it.from.y(), it.to.y()) : it.rect.bottom());
+    }
+    rest.height = std::max(rest.height, m.height - room);
+    m.height = room;
+    return rest;
+  }
+
   // Places a band at the cursor, on a new page when it does not fit (a band
-  // is never cut); keepWith asks for room for what must follow it.
+  // is never cut); keepWith asks for room for what must follow it. Only a
+  // band taller than a whole page goes on over the next page.
   void place(const Band& b, double keepWith = 0) {
     Measured m = measure(b);
+    // A band that no page can hold starts where it is, not on a new page.
+    const bool tallerThanAPage = m.height > bodyBottom - bodyTop + 1e-6;
+    if (!tallerThanAPage && y + m.height + keepWith > bodyBottom + 1e-6 && pageHasBody) newPage();
+    while (y + m.height > bodyBottom + 1e-6) {
+      const double room = bodyBottom - y;
+      const double before = m.height;
+      Measured rest = split(m, room);
+      put(y, std::move(m));
+      newPage();
+      m = std::move(rest);
+      if (m.height >= before) break;  // nothing fits even an empty page: print it as it is
+    }
     const double h = m.height;
-    if (y + h + keepWith > bodyBottom + 1e-6 && pageHasBody) newPage();
-    put(b, y, std::move(m));
+    put(y, std::move(m));
     y += h;
     pageHasBody = true;
   }

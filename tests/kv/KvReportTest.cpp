@@ -151,6 +151,39 @@ TEST_F(KvReportTest, PrintsMasterAndDetailWithItalianFiguresAndPageNumbers) {
   EXPECT_TRUE(pages[2].contains(QRegularExpression(QStringLiteral("Totale 00008 \\(100 articoli\\)\\s+50.590,00"))));
 }
 
+// A text longer than a page is not lost: it goes on over the next pages,
+// every line once, and what follows it comes after it.
+TEST_F(KvReportTest, ATextLongerThanAPageGoesOnOverTheNextPages) {
+  TKvReport report;
+  ASSERT_TRUE(KvOk(report.SetTemplateText(QStringLiteral(R"(<report>
+    <page margins="10"/>
+    <data dataset="note">
+      <row height="10">
+        <text x="0" y="0" w="30" h="6" bold="1">[note.TITOLO]</text>
+        <text x="30" y="0" w="150" h="6" grow="1">[note.TESTO]</text>
+      </row>
+    </data>
+    <summary height="8"><text x="0" y="0" w="80" h="6">Fine delle note</text></summary>
+    <pagefooter height="8"><text x="0" y="2" w="190" h="6" align="center">Pagina [PAGE] di [PAGES]</text></pagefooter>
+  </report>)"))));
+  QStringList lines;
+  for (int i = 1; i <= 150; ++i) lines << QStringLiteral("Clausola numero %1 del capitolato").arg(i);
+  report.SetRows(QStringLiteral("note"), {QStringLiteral("TITOLO"), QStringLiteral("TESTO")},
+                 {{QStringLiteral("Breve"), QStringLiteral("Una riga sola")}, {QStringLiteral("Lunga"), lines.join(u'\n')}});
+  const QString path = PdfPath(QStringLiteral("note.pdf"));
+  ASSERT_TRUE(KvOk(report.ExportPdf(path)));
+  const QStringList pages = PdfPages(path);
+  ASSERT_EQ(pages.size(), 3);
+  const QString all = pages.join(QString());
+  for (int i = 1; i <= 150; ++i) {
+    EXPECT_EQ(all.count(QRegularExpression(QStringLiteral("Clausola numero %1 del capitolato\\n").arg(i))), 1) << i;
+  }
+  EXPECT_TRUE(pages[0].contains(QStringLiteral("Lunga")));
+  EXPECT_TRUE(pages[2].contains(QRegularExpression(QStringLiteral("Clausola numero 150 del capitolato\\s+Fine delle note"))));
+  EXPECT_EQ(PdfWordsBelow(path, (297.0 - 18.0) / 25.4 * 72.0),
+            QStringList({QStringLiteral("Pagina 1 di 3"), QStringLiteral("Pagina 2 di 3"), QStringLiteral("Pagina 3 di 3")}));
+}
+
 // A print that cannot be made says why, in Italian, and writes no file
 // (an empty report is never a success).
 TEST_F(KvReportTest, AFailingPrintWritesNoFileAndSaysWhy) {
