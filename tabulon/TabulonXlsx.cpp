@@ -537,7 +537,8 @@ KvStatus TabulonWorkbook::Fill(const QList<TabulonDataSet>& dataSets) {
     };
   };
 
-  Styles styles(stylesPart.isEmpty() ? nullptr : &entry(stylesPart)->data);
+  Entry* stylesEntry = stylesPart.isEmpty() ? nullptr : entry(stylesPart);
+  Styles styles(stylesEntry ? &stylesEntry->data : nullptr);
 
   // rebuild each sheet's rows
   for (auto& sheet : sheets) {
@@ -716,7 +717,12 @@ KvStatus TabulonWorkbook::Fill(const QList<TabulonDataSet>& dataSets) {
   // the workbook recalculates its formulas on opening; the calculation chain
   // of the template no longer matches its cells
   pugi::xml_node calcPr = wb.child("calcPr");
-  if (!calcPr) calcPr = wb.insert_child_after("calcPr", wb.child("definedNames") ? wb.child("definedNames") : wb.child("sheets"));
+  if (!calcPr) {  // its place in the workbook's fixed order of elements
+    pugi::xml_node before = wb.child("sheets");
+    for (const char* name : {"functionGroups", "externalReferences", "definedNames"})
+      if (pugi::xml_node n = wb.child(name)) before = n;
+    calcPr = wb.insert_child_after("calcPr", before);
+  }
   calcPr.remove_attribute("fullCalcOnLoad");
   calcPr.append_attribute("fullCalcOnLoad") = "1";
   entry(qs("xl/workbook.xml"))->data = serialize(workbook);

@@ -207,3 +207,41 @@ TEST(TabulonFill, ThePublicationTemplateTakesTheExportedFields) {
   for (const QString& t : texts) totalFound = totalFound || (t.startsWith(qs("=SUM(")) && t.contains(qs("4:")));
   EXPECT_TRUE(totalFound) << texts.join(qs(" | ")).toStdString();
 }
+
+// Excel writes a formula copied down a column once, shared by the cells below;
+// each of those cells gets its own formula and moves with its row.
+TEST(TabulonFill, SharedFormulasBecomeTheirCellsOwnAndMove) {
+  Fixture fx;
+  MakeTemplate(fx.path("tpl.xlsx"), qs(R"(
+ws['A4'] = '{{avcp.CIG}}'
+ws['B4'] = '{{avcp.Importo_aggiudicazione}}'
+ws['B6'] = 1
+ws['B7'] = 2
+ws['C6'] = '=B6+SUM(B4:B4)'
+ws['C7'] = '=SHARED()'
+wb.save(sys.argv[1])
+import zipfile
+src = zipfile.ZipFile(sys.argv[1])
+parts = {n: src.read(n) for n in src.namelist()}
+src.close()
+sheet = parts['xl/worksheets/sheet1.xml'].decode()
+sheet = sheet.replace('<f>B6+SUM(B4:B4)</f>', '<f t="shared" ref="C6:C7" si="0">B6+SUM(B4:B4)</f>')
+sheet = sheet.replace('<f>SHARED()</f>', '<f t="shared" si="0"/>')
+assert 'si="0"/>' in sheet
+parts['xl/worksheets/sheet1.xml'] = sheet.encode()
+with zipfile.ZipFile(sys.argv[1], 'w') as out:
+    for n, data in parts.items():
+        out.writestr(n, data)
+class Saved:  # the workbook is written already
+    def save(self, path):
+        pass
+wb = Saved()
+)"));
+  ASSERT_TRUE(KvDataPacketSave(AvcpPacket(3), fx.path("avcp.xml")).ok());
+  const KvStatus filled = TabulonFill(fx.options(fx.path("tpl.xlsx"), fx.path("avcp.xml")));
+  ASSERT_TRUE(filled.ok()) << filled.error().toStdString();
+  const QJsonObject book = ReadWorkbook(fx.path("out.xlsx"));
+  EXPECT_EQ(cell(book, "C8").toString(), qs("=B8+SUM(B4:B6)"));
+  // the copy one row down names row 5 of the template, which moved to row 7
+  EXPECT_EQ(cell(book, "C9").toString(), qs("=B9+SUM(B7:B7)")) << "relative to its own cell, as Excel shares it";
+}
