@@ -1,6 +1,9 @@
 #include "KvReportStore.h"
 
 #include "KvSql.h"
+
+#include <QHash>
+#include <QSqlQuery>
 #include <algorithm>
 
 namespace KvReportStore {
@@ -34,6 +37,33 @@ KvResult<StoredTemplate> Load(int id) {
     return KvFail(QStringLiteral("Il report %1 (\"%2\") non ha un modello da stampare.").arg(id).arg(t.description));
   }
   return t;
+}
+
+KvResult<QList<Entry>> List(int applicationId) {
+  const KvSql::Params app{{QStringLiteral("APP"), applicationId}};
+  QHash<int, QList<Entry>> copies;
+  KvStatus read = KvSql::Rows(
+      QStringLiteral("SELECT rpc.IYRPCID, rpc.IYRPTID, rpc.SYRPCDESC FROM TYRPC_RPTCUSTOM rpc "
+                     "INNER JOIN TYRPT_RPTTEMPLATE rpt ON rpt.IYRPTID = rpc.IYRPTID "
+                     "WHERE rpt.IYAPPID = :APP AND rpt.DDELETE IS NULL ORDER BY rpc.IYRPCID"),
+      app, [&](const QSqlQuery& q) {
+        copies[q.value(1).toInt()] << Entry{q.value(0).toInt(), q.value(1).toInt(), q.value(2).toString(), {}, true};
+      });
+  if (!read) return read.failure();
+  QList<Entry> entries;
+  read = KvSql::Rows(QStringLiteral("SELECT IYRPTID, SYRPTDESC, SYRPTCATEG FROM TYRPT_RPTTEMPLATE "
+                                    "WHERE IYAPPID = :APP AND DDELETE IS NULL ORDER BY SYRPTCATEG, SYRPTDESC, IYRPTID"),
+                     app, [&](const QSqlQuery& q) {
+                       const int id = q.value(0).toInt();
+                       const QString category = q.value(2).toString();
+                       entries << Entry{id, id, q.value(1).toString(), category, false};
+                       for (Entry copy : copies.value(id)) {
+                         copy.category = category;
+                         entries << copy;
+                       }
+                     });
+  if (!read) return read.failure();
+  return entries;
 }
 
 KvResult<int> TemplateOf(int id) {

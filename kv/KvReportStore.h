@@ -2,6 +2,7 @@
 
 #include "KvResult.h"
 
+#include <QList>
 #include <QString>
 
 // Report templates kept in the database: the suite's templates, and the
@@ -20,6 +21,19 @@ struct StoredTemplate {
   QString description;
   QString text;
 };
+
+// One line of the report tree: a template, or a copy of the template
+// listed just before it.
+struct Entry {
+  int id = 0;
+  int templateId = 0;
+  QString description;
+  QString category;  // the template's folder (a copy's is its template's)
+  bool custom = false;
+};
+// The templates of an application by folder and description, each followed
+// by its customised copies (by id).
+KvResult<QList<Entry>> List(int applicationId);
 
 // The template or customised copy with that id; a missing or deleted one,
 // or one without text, is a failure that names the id.

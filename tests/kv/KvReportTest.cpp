@@ -10,6 +10,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -182,6 +183,52 @@ TEST_F(KvReportTest, ATextLongerThanAPageGoesOnOverTheNextPages) {
   EXPECT_TRUE(pages[2].contains(QRegularExpression(QStringLiteral("Clausola numero 150 del capitolato\\s+Fine delle note"))));
   EXPECT_EQ(PdfWordsBelow(path, (297.0 - 18.0) / 25.4 * 72.0),
             QStringList({QStringLiteral("Pagina 1 di 3"), QStringLiteral("Pagina 2 di 3"), QStringLiteral("Pagina 3 di 3")}));
+}
+
+// A header that would end a page alone goes over with its first row.
+TEST_F(KvReportTest, AHeaderIsKeptWithItsFirstRow) {
+  TKvReport report;
+  ASSERT_TRUE(KvOk(report.SetTemplateText(QStringLiteral(R"(<report>
+    <page margins="10"/>
+    <title height="270"><text x="0" y="0" w="80" h="6">Premessa</text></title>
+    <data dataset="righe">
+      <header height="5"><text x="0" y="0" w="80" h="5">Colonne della tabella</text></header>
+      <row height="5"><text x="0" y="0" w="80" h="5">Riga [righe.N]</text></row>
+    </data>
+  </report>)"))));
+  report.SetRows(QStringLiteral("righe"), {QStringLiteral("N")}, {{1}, {2}});
+  const QString path = PdfPath(QStringLiteral("intestazione.pdf"));
+  ASSERT_TRUE(KvOk(report.ExportPdf(path)));
+  const QStringList pages = PdfPages(path);
+  ASSERT_EQ(pages.size(), 2);
+  EXPECT_FALSE(pages[0].contains(QStringLiteral("Colonne")));
+  EXPECT_TRUE(pages[1].contains(QRegularExpression(QStringLiteral("Colonne della tabella\\s+Riga 1\\s+Riga 2"))));
+}
+
+// Pictures are supplied by name (the school's logo); one not supplied
+// leaves its place empty.
+TEST_F(KvReportTest, PicturesArePrintedByName) {
+  TKvReport report;
+  ASSERT_TRUE(KvOk(report.SetTemplateText(QStringLiteral(R"(<report>
+    <pageheader height="25">
+      <picture name="imgLogo" x="0" y="0" w="20" h="20"/>
+      <picture name="imgTimbro" x="150" y="0" w="20" h="20"/>
+      <text x="25" y="5" w="100" h="6">Intestazione</text>
+    </pageheader>
+  </report>)"))));
+  EXPECT_EQ(report.Template()->Pictures(), QStringList({QStringLiteral("imgLogo"), QStringLiteral("imgTimbro")}));
+  QImage logo(64, 48, QImage::Format_RGB32);
+  logo.fill(Qt::darkGreen);
+  report.SetPicture(QStringLiteral("IMGLOGO"), logo);
+  const QString path = PdfPath(QStringLiteral("logo.pdf"));
+  ASSERT_TRUE(KvOk(report.ExportPdf(path)));
+  QProcess p;
+  p.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), path});
+  ASSERT_TRUE(p.waitForFinished(30000));
+  const QStringList rows = QString::fromUtf8(p.readAllStandardOutput()).trimmed().split(u'\n').mid(2);
+  ASSERT_EQ(rows.size(), 1) << rows.join(u'|').toStdString();
+  EXPECT_TRUE(rows[0].contains(QRegularExpression(QStringLiteral("\\b64\\s+48\\b")))) << rows[0].toStdString();
+  EXPECT_TRUE(PdfPages(path).value(0).contains(QStringLiteral("Intestazione")));
 }
 
 // A print that cannot be made says why, in Italian, and writes no file
@@ -358,6 +405,23 @@ TEST_F(KvReportTest, CustomisedCopiesAreNumberedFromAMillionAndPrintTheirTemplat
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error(), QString::fromUtf8(m.message));
   }
+  // The report tree: templates by folder and name, each with its copies.
+  Exec(QStringLiteral("INSERT INTO TYRPT_RPTTEMPLATE (IYRPTID, IYAPPID, SYRPTDESC, SYRPTCATEG) "
+                      "VALUES (30000, 30, 'Richiesta preventivo', 'Preventivi')"));
+  Exec(QStringLiteral("INSERT INTO TYRPT_RPTTEMPLATE (IYRPTID, IYAPPID, SYRPTDESC, SYRPTCATEG) "
+                      "VALUES (5108, 5, 'Elenco CIG', 'Codici')"));
+  Exec(QStringLiteral("UPDATE TYRPT_RPTTEMPLATE SET SYRPTCATEG = 'Preventivi' WHERE IYRPTID = 30001"));
+  const KvResult<QList<KvReportStore::Entry>> tree = KvReportStore::List(30);
+  ASSERT_TRUE(KvOk(tree));
+  QStringList shown;
+  for (const KvReportStore::Entry& e : *tree) {
+    shown << QStringLiteral("%1 %2 %3 %4 %5").arg(e.category).arg(e.id).arg(e.templateId).arg(e.description).arg(e.custom);
+  }
+  EXPECT_EQ(shown, QStringList({QStringLiteral("Preventivi 30001 30001 Elenco preventivi 0"),
+                                QStringLiteral("Preventivi 1000000 30001 Elenco con logo 1"),
+                                QStringLiteral("Preventivi 1000001 30001 Seconda 1"),
+                                QStringLiteral("Preventivi 30000 30000 Richiesta preventivo 0")}));
+
   EXPECT_FALSE(KvReportStore::SaveCopy(30002, QStringLiteral("x"), QStringLiteral("<report/>")).ok());
   EXPECT_EQ(KvReportStore::SaveCopy(30001, QStringLiteral("  "), QStringLiteral("<report/>")).error(),
             QStringLiteral("Indicare la descrizione della copia."));
