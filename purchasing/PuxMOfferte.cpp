@@ -459,7 +459,8 @@ void TdmPuxOfferte::RicalcolaImporto() {
   for (int r = 0; r < xqcDettagli->RecordCount(); ++r)
     righe << TRigaImporto{xqcDettagli->Value(r, fQ), xqcDettagli->Value(r, fP)};
   const QString importo = ImportoArticoli(righe);
-  if (decimale(xqcOfferte->FieldValue(kImporto), 6) != importo) xqcOfferte->SetFieldValue(kImporto, importo.toDouble());
+  const QVariant attuale = xqcOfferte->FieldValue(kImporto);
+  if (attuale.isNull() || decimale(attuale, 6) != importo) xqcOfferte->SetFieldValue(kImporto, importo.toDouble());
 }
 
 std::optional<TdmPuxOfferte::Rifiuto> TdmPuxOfferte::Controlla() const {

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
@@ -45,16 +46,35 @@ class DelegatoDettaglio : public QStyledItemDelegate {
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     m_base->paint(painter, option, index);
   }
-  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override {
     auto* edit = new QLineEdit(parent);
     edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     edit->installEventFilter(const_cast<DelegatoDettaglio*>(this));
+    m_aperto = edit;
+    m_indice = index;
     return edit;
+  }
+  // A cell still being typed when the offer is saved goes through the
+  // rules first; false when they refused it (told).
+  bool Conferma() {
+    if (!m_aperto) return true;
+    QPointer<QLineEdit> editor = m_aperto;
+    m_aperto.clear();
+    const bool preso = m_frame->ImpostaCella(m_grid, m_indice.row(), m_grid->FieldOfColumn(m_indice.column()),
+                                             editor->text());
+    emit const_cast<DelegatoDettaglio*>(this)->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    return preso;
+  }
+  void destroyEditor(QWidget* editor, const QModelIndex& index) const override {
+    if (editor == m_aperto) m_aperto.clear();
+    QStyledItemDelegate::destroyEditor(editor, index);
   }
   void setEditorData(QWidget* editor, const QModelIndex& index) const override {
     static_cast<QLineEdit*>(editor)->setText(index.data(Qt::DisplayRole).toString());
   }
   void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override {
+    if (editor != m_aperto) return;  // taken already by Conferma
+    m_aperto.clear();
     m_frame->ImpostaCella(m_grid, index.row(), m_grid->FieldOfColumn(index.column()),
                           static_cast<QLineEdit*>(editor)->text());
   }
@@ -73,6 +93,8 @@ class DelegatoDettaglio : public QStyledItemDelegate {
   TfrPuxOfferte* m_frame;
   TKvDBGrid* m_grid;
   QAbstractItemDelegate* m_base;
+  mutable QPointer<QLineEdit> m_aperto;
+  mutable QPersistentModelIndex m_indice;
 };
 
 // Prices and amounts show three to six decimals, as the school chose.
@@ -178,7 +200,9 @@ TfrPuxOfferte::TfrPuxOfferte(TdmPuxOfferte& modulo, QWidget* parent) : TfrKvDBRW
     g->setSelectionBehavior(QAbstractItemView::SelectItems);
     g->SetRowHeight(20);
     g->SetOddRowColor(QColor(0xFF, 0xFF, 0xCC));
-    g->setItemDelegate(new DelegatoDettaglio(this, g));
+    auto* delegato = new DelegatoDettaglio(this, g);
+    m_conferme << [delegato] { return delegato->Conferma(); };
+    g->setItemDelegate(delegato);
     g->installEventFilter(this);
   }
   pcDettagli->setMinimumHeight(280);
@@ -371,6 +395,8 @@ void TfrPuxOfferte::StessoVoto() {
 }
 
 bool TfrPuxOfferte::Salva() {
+  for (const auto& conferma : std::as_const(m_conferme))
+    if (!conferma()) return false;
   if (!editing()) return true;
   if (!CommitTyping() || !xdsMain->ValidateControls()) return false;
   if (const auto rifiuto = dm->Controlla()) {

@@ -3,6 +3,9 @@
 #include "TfrKvDBFrames.h"
 
 #include <QDate>
+#include <QList>
+
+#include <functional>
 
 class QAction;
 class QLabel;
@@ -96,4 +99,5 @@ class TfrPuxOfferte : public TfrKvDBRWGrid {
   QDate m_dataDurc;
   int m_offertaLookup = -2;
   QMetaObject::Connection m_colonnaLink;
+  QList<std::function<bool()>> m_conferme;  // the cells still being typed
 };

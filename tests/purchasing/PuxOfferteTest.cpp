@@ -7,6 +7,7 @@
 #include "PuxROfferte.h"
 #include "TKvDBGrid.h"
 #include "TKvDBLookupEdit.h"
+#include "TfrAbzRicerca.h"
 
 #include <QAction>
 #include <QLabel>
@@ -470,6 +471,65 @@ TEST_F(Offerte, DeleteTellsTheWarehouseOrderThatComesFromTheOffer) {
   KvMessageScript::Clear();
   f.acStampa->trigger();
   EXPECT_EQ(KvMessageScript::Texts(), QStringList{"Nessuna stampa associata"});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Offerte, ACellStillBeingTypedIsSavedOnlyThroughTheRules) {
+  Procedure();
+  Programma p;
+  TfmPuxOfferte* w = Apri(p);
+  ASSERT_NE(w, nullptr);
+  TfrPuxOfferte& f = *w->frPuxOfferte;
+  Nuova(f, 1000);
+  // The DURC lookup offers the codes of the chosen supplier at the offer's date.
+  EXPECT_EQ(f.BeneficiarioDurc(), 5);
+  EXPECT_EQ(f.DataDurc(), f.xddDataOfferta->Date());
+  TKvDBGrid* g = f.grDettaglioOfferte;
+  const auto scrivi = [g](int riga, const char* campo, const char* testo) {
+    const QModelIndex cella = g->model()->index(riga, g->Model()->ColumnOfField(campo));
+    g->setCurrentIndex(cella);
+    // Editors closed before are gone.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    g->edit(cella);
+    auto* editor = g->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    PuxTestInput::type(editor, testo);
+  };
+  scrivi(1, "VOTO_1", "15");
+  f.xacPost->trigger();  // the editor is still open
+  EXPECT_EQ(KvMessageScript::Texts(), QStringList{TdmPuxOfferte::TestoVotoFuoriIntervallo()});
+  EXPECT_EQ(f.dm->xqcOfferte->GetState(), KvState::Insert);
+  EXPECT_EQ(f.dm->xqcDettagli->Value(1, f.dm->xqcDettagli->FieldIndex("VOTO_1")).toDouble(), 0.0);
+  scrivi(1, "VOTO_1", "7");
+  scrivi(2, "IMPORTOARTICOLO", "2,5");
+  f.xacPost->trigger();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(f.dm->xqcOfferte->GetState(), KvState::Browse) << Messaggi().toStdString();
+  EXPECT_EQ(Conta("SELECT P.FPTOPUNTEGGIO FROM TPTO_PUNTIOFFERTA P JOIN TOFFART A ON A.IOFFARTID = P.IOFFARTID JOIN "
+                  "TOFF_OFFERTE O ON O.IOFFID = A.IOFFID WHERE O.IPREBENID = 1000 AND A.IPREARTID = 1002 AND "
+                  "P.IDECID = 1"),
+            7);
+  EXPECT_EQ(Scalar("SELECT CAST(FOFFIMPORTO AS VARCHAR(40)) FROM TOFF_OFFERTE WHERE IPREBENID = 1000").toString(),
+            QStringLiteral("12.500000"));
+}
+
+TEST_F(Offerte, WindowNeedsAWorkingYearAndSearchesSupplierNumberAndSubject) {
+  {
+    Contesto.DwgId = -1;
+    Programma p;
+    EXPECT_EQ(p.Apri<TfmPuxOfferte>("xafOfferte"), nullptr);
+    EXPECT_EQ(KvMessageScript::Texts(), QStringList{TestoEsercizioNonValido()});
+    Contesto.DwgId = 1;
+  }
+  Programma p;
+  TfmPuxOfferte* w = Apri(p);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->frPuxOfferte->frRicerca->Campi(), (QStringList{"SBENRAGSOC", "SPRECOD", "SPREDESCS"}));
+  EXPECT_EQ(w->frPuxOfferte->dm->xqcOfferte->RecordCount(), 11);  // the offers of 2026
 }
 
 }  // namespace
