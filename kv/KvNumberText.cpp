@@ -100,7 +100,9 @@ KvResult<QString> Parse(const QString& text, const Limits& limits, const QString
 QString DecimalText(double value, int maxDecimals) {
   if (!std::isfinite(value)) return QString::number(value);
   if (value == 0) return QStringLiteral("0");
-  const int exponent = int(std::floor(std::log10(std::fabs(value))));
+  int exponent = int(std::floor(std::log10(std::fabs(value))));
+  // log10 rounds up just below a power of ten (999999999.999999 gives 9).
+  if (std::fabs(value) < std::pow(10.0, exponent)) --exponent;
   QString s = QString::number(value, 'f', std::max(0, kSignificant - 1 - exponent));
   if (maxDecimals >= 0) s = roundText(s, maxDecimals);
   return dropTrailingZeros(s);

@@ -101,6 +101,8 @@ TdmPuxOfferte::TdmPuxOfferte(QObject* parent) : QObject(parent) {
       if (const auto rifiuto = Controlla()) return p.Refuse(rifiuto->testo);
       m_articoloCatturato = -1;
       m_offertaCatturata = p.QueryKind == TKvQueryProp::Update ? IdCorrente() : -1;
+      // The amount summed from the prices goes in exactly as summed.
+      if (!m_globale && !m_importoEsatto.isEmpty()) p.FieldValues->Add(kImporto, m_importoEsatto);
       if (p.QueryKind == TKvQueryProp::Insert) {
         p.FieldValues->Add(QStringLiteral("IDWGID"), Contesto.DwgId);
         p.FieldValues->Add(QStringLiteral("IOFFESERCIZIOFIN"), Contesto.EsercizioFin);
@@ -158,13 +160,13 @@ QString TdmPuxOfferte::SqlInsert() {
   return QStringLiteral(
       " INSERT INTO TOFF_OFFERTE (IOFFID, IPREBENID, DOFFDATA, SOFFNUMPROTOCOLLO, FOFFIMPORTO, IDWGID, "
       "IOFFESERCIZIOFIN, BOFFNOTE, iCcdId_durc) VALUES (:KVGENID, :IPREBENID, :DOFFDATA, :SOFFNUMPROTOCOLLO, "
-      ":FOFFIMPORTO, :IDWGID, :IOFFESERCIZIOFIN, :BOFFNOTE, :iCcdId_durc)");
+      "CAST(CAST(:FOFFIMPORTO AS VARCHAR(40)) AS NUMERIC(18,6)), :IDWGID, :IOFFESERCIZIOFIN, :BOFFNOTE, :iCcdId_durc)");
 }
 
 QString TdmPuxOfferte::SqlUpdate() {
   return QStringLiteral(
       " UPDATE TOFF_OFFERTE SET IPREBENID = :IPREBENID,     DOFFDATA = :DOFFDATA,     SOFFNUMPROTOCOLLO = "
-      ":SOFFNUMPROTOCOLLO,     FOFFIMPORTO = :FOFFIMPORTO,     BOFFNOTE = :BOFFNOTE,     iCcdId_durc = "
+      ":SOFFNUMPROTOCOLLO,     FOFFIMPORTO = CAST(CAST(:FOFFIMPORTO AS VARCHAR(40)) AS NUMERIC(18,6)),     BOFFNOTE = :BOFFNOTE,     iCcdId_durc = "
       ":iCcdId_durc WHERE IOFFID = :KVCURRID");
 }
 
@@ -459,6 +461,7 @@ void TdmPuxOfferte::RicalcolaImporto() {
   for (int r = 0; r < xqcDettagli->RecordCount(); ++r)
     righe << TRigaImporto{xqcDettagli->Value(r, fQ), xqcDettagli->Value(r, fP)};
   const QString importo = ImportoArticoli(righe);
+  m_importoEsatto = importo;
   const QVariant attuale = xqcOfferte->FieldValue(kImporto);
   if (attuale.isNull() || decimale(attuale, 6) != importo) xqcOfferte->SetFieldValue(kImporto, importo.toDouble());
 }
@@ -569,6 +572,7 @@ KvStatus TdmPuxOfferte::Salva() {
   if (xqcDettagli->Active() && (xqcDettagli->GetState() == KvState::Edit || xqcDettagli->GetState() == KvState::Insert))
     if (KvStatus dettaglio = xqcDettagli->Post(); !dettaglio) return dettaglio;
   if (const auto rifiuto = Controlla()) return KvFail(rifiuto->testo);
+  m_importoEsatto.clear();
   RicalcolaImporto();
   costruisciStatement();
   KvStatus salvata = xqcOfferte->Post();

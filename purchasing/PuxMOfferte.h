@@ -122,6 +122,7 @@ class TdmPuxOfferte : public QObject {
   // Values bound to the statements of the running post, by position.
   QList<QList<QPair<QString, QVariant>>> m_parametri;
   QList<bool> m_usaArticolo;  // the statement takes the price row inserted before it
+  QString m_importoEsatto;  // a per-article amount as summed, for the post
   int m_offertaCatturata = -1;
   int m_articoloCatturato = -1;
   int m_filtroPreventivo = -1;

@@ -69,6 +69,9 @@ TEST(KvNumberText, ShowsTheDecimalTheValueStandsFor) {
   for (const auto& c : cases)
     EXPECT_EQ(KvNumberText::Format(c.value, c.decimals, c.thousands), QString::fromUtf8(c.shown)) << c.value;
   EXPECT_EQ(KvNumberText::DecimalText(999999999999.99, 6), QStringLiteral("999999999999.99"));
+  // Just below a power of ten every digit stays.
+  EXPECT_EQ(KvNumberText::DecimalText(999999999.999999, 6), QStringLiteral("999999999.999999"));
+  EXPECT_EQ(KvNumberText::DecimalText(-99.9999999999999), QStringLiteral("-99.9999999999999"));
   // A grid column of amounts reads the same.
   EXPECT_EQ(TKvCollectionModel::FixedFormat(2, true)(1.005), QStringLiteral("1,01"));
 }

@@ -505,6 +505,8 @@ TEST_F(Offerte, ACellStillBeingTypedIsSavedOnlyThroughTheRules) {
   EXPECT_EQ(f.dm->xqcOfferte->GetState(), KvState::Insert);
   EXPECT_EQ(f.dm->xqcDettagli->Value(1, f.dm->xqcDettagli->FieldIndex("VOTO_1")).toDouble(), 0.0);
   scrivi(1, "VOTO_1", "7");
+  // Sixteen digits of amount: twice 999,999,999.999999 and five times 2.5.
+  scrivi(0, "IMPORTOARTICOLO", "999999999,999999");
   scrivi(2, "IMPORTOARTICOLO", "2,5");
   f.xacPost->trigger();
   QCoreApplication::processEvents();
@@ -514,7 +516,7 @@ TEST_F(Offerte, ACellStillBeingTypedIsSavedOnlyThroughTheRules) {
                   "P.IDECID = 1"),
             7);
   EXPECT_EQ(Scalar("SELECT CAST(FOFFIMPORTO AS VARCHAR(40)) FROM TOFF_OFFERTE WHERE IPREBENID = 1000").toString(),
-            QStringLiteral("12.500000"));
+            QStringLiteral("2000000012.499998"));
 }
 
 TEST_F(Offerte, WindowNeedsAWorkingYearAndSearchesSupplierNumberAndSubject) {
