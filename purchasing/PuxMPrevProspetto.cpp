@@ -40,8 +40,7 @@ TdmPuxPrevProspetto::TdmPuxPrevProspetto(QObject* parent) : QObject(parent) {
       << QStringLiteral("UPDATE TPRE_PREVENTIVI SET SPRENOTECOMP = :SPRENOTECOMP WHERE IPREID = :KVCURRID");
   xqcPrevProspetto->KvBeforeExec = [this](TKvQueryProp& p) {
     if (p.TableName != kTabella || p.QueryKind != TKvQueryProp::Update) return;
-    if (xqcPrevProspetto->FieldValue(QStringLiteral("SPRENOTECOMP")).toString().size() > kLunghezzaNote)
-      p.Refuse(TestoNoteTroppoLunghe());
+    if (const auto rifiuto = Controlla()) p.Refuse(*rifiuto);
   };
   // The chart's choices go with the notes, in the same transaction.
   xqcPrevProspetto->KvAfterExec = [this](TKvQueryProp& p) {
@@ -61,6 +60,12 @@ QString TdmPuxPrevProspetto::TestoNonPervenuta() {
 
 QString TdmPuxPrevProspetto::TestoNoteTroppoLunghe() {
   return QStringLiteral("Attenzione!\nLe note del prospetto non possono superare i %1 caratteri.").arg(kLunghezzaNote);
+}
+
+std::optional<QString> TdmPuxPrevProspetto::Controlla() const {
+  if (xqcPrevProspetto->FieldValue(QStringLiteral("SPRENOTECOMP")).toString().size() > kLunghezzaNote)
+    return TestoNoteTroppoLunghe();
+  return std::nullopt;
 }
 
 void TdmPuxPrevProspetto::SetConnectionName(const QString& name) {

@@ -153,6 +153,10 @@ class TdmPuxPrevProspetto : public QObject {
   // cell's tooltip.
   QString TestoCandidato(int riga, int colonna) const;
 
+  // The rule of the save: the comparison notes fit what the chart keeps.
+  // The refusal's text, or nothing.
+  std::optional<QString> Controlla() const;
+
   static QString TestoNoteTroppoLunghe();
   static constexpr int kLunghezzaNote = 120;
 

@@ -569,9 +569,8 @@ bool TfrPuxPrevProspetto::eventFilter(QObject* watched, QEvent* event) {
 bool TfrPuxPrevProspetto::Salva() {
   if (!editing()) return true;
   if (!xdsMain->ValidateControls()) return false;
-  if (dm->xqcPrevProspetto->FieldValue(QStringLiteral("SPRENOTECOMP")).toString().size() >
-      TdmPuxPrevProspetto::kLunghezzaNote) {
-    KvMessageDlg(TdmPuxPrevProspetto::TestoNoteTroppoLunghe(), TMsgDlgType::mtError, mbOK);
+  if (const auto rifiuto = dm->Controlla()) {
+    KvMessageDlg(*rifiuto, TMsgDlgType::mtError, mbOK);
     ShowDetail();
     xdmNoteComp->setFocus();
     return false;

@@ -170,6 +170,9 @@ TEST_F(Prospetto, CellsShowPricesWithTheirMarksNotReceivedOffersAndTheWinnersInL
 }
 
 TEST_F(Prospetto, ADoubleClickChoosesTheWinnerAndTheSaveWritesExactlyTheMarksShown) {
+  // Two winners of one article written by another program: the chart shows
+  // one, and the save keeps that one alone.
+  Exec(QStringLiteral("UPDATE TOFFART SET IOFFARTMARCATO = 1 WHERE IOFFARTID = 61"));
   Programma p;
   TfmPuxPrevProspetto* w = Apri(p);
   ASSERT_NE(w, nullptr);
@@ -178,6 +181,8 @@ TEST_F(Prospetto, ADoubleClickChoosesTheWinnerAndTheSaveWritesExactlyTheMarksSho
   QTableView* g = f.gbProspetto;
   const int r31 = Riga(f, 31);
   const std::set<int> prima = MarcatiDb(kPerArticolo);
+  EXPECT_TRUE(Lime(g, Riga(f, 33), 7));
+  EXPECT_FALSE(Lime(g, Riga(f, 33), 6));
 
   DoppioClick(g, r31, 8);  // "NON PERVENUTA": nothing
   DoppioClick(g, r31, 4);  // not a supplier: nothing
@@ -196,6 +201,7 @@ TEST_F(Prospetto, ADoubleClickChoosesTheWinnerAndTheSaveWritesExactlyTheMarksSho
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TOFFART WHERE IPREARTID = 31 AND IOFFARTMARCATO = 1").toInt(), 1);
   EXPECT_EQ(Scalar("SELECT IOFFARTMARCATO FROM TOFFART WHERE IOFFARTID = 67").toInt(), 1);
   EXPECT_TRUE(Scalar("SELECT IOFFARTMARCATO FROM TOFFART WHERE IOFFARTID = 59").isNull());
+  EXPECT_TRUE(Scalar("SELECT IOFFARTMARCATO FROM TOFFART WHERE IOFFARTID = 61").isNull());
 
   // The global winner changes on the totals row.
   Vai(f, kGlobale);
@@ -401,7 +407,7 @@ TEST_F(Prospetto, AChangedChartIsNotLeftWithoutTheQuestion) {
 
 TEST_F(Prospetto, TheAutomaticAwardOverwritesTheChoicesAndTheChartShowsWhatItMarked) {
   const KvResult<PuxAggiudicazione> attesa = CalcolaAggiudicazione(AggiudicaPerArticolo, kPerArticolo);
-  if (!attesa) GTEST_SKIP() << attesa.error().toStdString();
+  ASSERT_TRUE(attesa) << attesa.error().toStdString();
   std::set<int> vincitori;
   for (const PuxSpiegazioneAggiudicazione& a : attesa->articoli)
     if (a.vincitore >= 0) vincitori.insert(a.offerte.at(a.vincitore).iOffArtId);
@@ -425,7 +431,7 @@ TEST_F(Prospetto, TheAutomaticAwardOverwritesTheChoicesAndTheChartShowsWhatItMar
 
 TEST_F(Prospetto, ThePanelAndTheTooltipTellHowTheAwardOfTheArticleWasReached) {
   const KvResult<PuxSpiegazioneAggiudicazione> attesa = SpiegaAggiudicazione(AggiudicaPerArticolo, kPerArticolo, 31);
-  if (!attesa) GTEST_SKIP() << attesa.error().toStdString();
+  ASSERT_TRUE(attesa) << attesa.error().toStdString();
   ASSERT_GE(attesa->vincitore, 0);
   Programma p;
   TfmPuxPrevProspetto* w = Apri(p);
