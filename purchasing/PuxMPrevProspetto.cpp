@@ -10,6 +10,8 @@
 #include "PuxMPreventivi.h"
 
 #include <QHash>
+
+#include <algorithm>
 #include <QSet>
 #include <QSqlQuery>
 
@@ -17,8 +19,12 @@ namespace {
 
 const QString kTabella = QStringLiteral("TPRE_PREVENTIVI");
 
+// A mark as the chart writes it: "7", "7,5", "7,25" (marks keep two decimals).
 QString testoVoto(double voto) {
-  return KvNumberText::Format(voto, -1, false);
+  QString t = QString::number(voto, 'f', 2);
+  while (t.endsWith(QLatin1Char('0'))) t.chop(1);
+  if (t.endsWith(QLatin1Char('.'))) t.chop(1);
+  return t.replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
 // An amount read as decimal text: exact, whatever the driver does with
@@ -221,28 +227,43 @@ KvStatus TdmPuxPrevProspetto::Costruisci() {
       db);
   if (!prezzi) return prezzi;
 
-  // The marks, heaviest detail first: of the price rows, and the global ones.
-  KvStatus voti = KvSql::Rows(
-      QStringLiteral("SELECT P.IOFFID, P.IOFFARTID, P.FPTOPUNTEGGIO, D.FDECPESO, D.SDECDESCS, D.SDECDESCL, D.IDECID "
-                     "FROM TPTO_PUNTIOFFERTA P INNER JOIN TDEC_DETTCRITERI D ON D.IDECID = P.IDECID "
-                     "INNER JOIN TOFF_OFFERTE O ON O.IOFFID = P.IOFFID "
-                     "INNER JOIN TPREBEN PB ON PB.IPREBENID = O.IPREBENID "
-                     "WHERE PB.IPREID = :IPREID ORDER BY D.FDECPESO DESC, P.IPTOID"),
+  // The marks, heaviest detail first: of the price rows, and the global
+  // ones. The details are read once; a mark refers to one by its id.
+  QHash<int, TVoti> dettagli;
+  KvStatus letti = KvSql::Rows(
+      QStringLiteral("SELECT D.IDECID, D.SDECDESCS, D.SDECDESCL, D.FDECPESO FROM TDEC_DETTCRITERI D WHERE D.IDECID IN "
+                     "(SELECT P.IDECID FROM TPTO_PUNTIOFFERTA P INNER JOIN TOFF_OFFERTE O ON O.IOFFID = P.IOFFID "
+                     "INNER JOIN TPREBEN PB ON PB.IPREBENID = O.IPREBENID WHERE PB.IPREID = :IPREID)"),
       pre,
       [&](const QSqlQuery& q) {
-        const TVoti v{q.value(6).toInt(), q.value(4).toString(), q.value(5).toString().left(20),
-                      q.value(3).toDouble(), q.value(2).toDouble()};
+        dettagli.insert(q.value(0).toInt(), {q.value(0).toInt(), q.value(1).toString(),
+                                             q.value(2).toString().left(20), q.value(3).toDouble(), 0});
+      },
+      db);
+  if (!letti) return letti;
+  const auto perPeso = [](const TVoti& a, const TVoti& b) { return a.Peso > b.Peso; };
+  KvStatus voti = KvSql::Rows(
+      QStringLiteral("SELECT P.IOFFID, P.IOFFARTID, P.FPTOPUNTEGGIO, P.IDECID FROM TPTO_PUNTIOFFERTA P "
+                     "INNER JOIN TOFF_OFFERTE O ON O.IOFFID = P.IOFFID "
+                     "INNER JOIN TPREBEN PB ON PB.IPREBENID = O.IPREBENID "
+                     "WHERE PB.IPREID = :IPREID ORDER BY P.IPTOID"),
+      pre,
+      [&](const QSqlQuery& q) {
+        TVoti v = dettagli.value(q.value(3).toInt());
+        v.Voto = q.value(2).toDouble();
         if (q.value(1).isNull()) {
           const auto colonna = colonnaDiOfferta.constFind(q.value(0).toInt());
           if (colonna != colonnaDiOfferta.cend()) m_colonne[size_t(*colonna)].VotiGlobali.append(v);
           return;
         }
         const auto cella = cellaDiPrezzo.constFind(q.value(1).toInt());
-        if (cella == cellaDiPrezzo.cend()) return;
-        m_righe[size_t(cella->first)].Celle[size_t(cella->second)].Voti.append(v);
+        if (cella != cellaDiPrezzo.cend()) m_righe[size_t(cella->first)].Celle[size_t(cella->second)].Voti.append(v);
       },
       db);
   if (!voti) return voti;
+  for (TColonne& c : m_colonne) std::stable_sort(c.VotiGlobali.begin(), c.VotiGlobali.end(), perPeso);
+  for (TRiga& r : m_righe)
+    for (TCella& cella : r.Celle) std::stable_sort(cella.Voti.begin(), cella.Voti.end(), perPeso);
 
   // Cell texts.
   const int decimali = DecimaliPrezzi();
