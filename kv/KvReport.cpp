@@ -2,6 +2,7 @@
 
 #include "KvFieldKind.h"
 #include "KvQueryCollection.h"
+#include "KvReportStore.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -676,6 +677,20 @@ KvStatus TKvReport::SetTemplateText(const QString& text) {
   auto parsed = KvRpt::Parse(text);
   if (!parsed) return parsed.failure();
   m_template = *parsed;
+  m_reportId = m_templateId = 0;
+  return {};
+}
+
+KvStatus TKvReport::Load(int id) {
+  const KvResult<KvReportStore::StoredTemplate> stored = KvReportStore::Load(id);
+  if (!stored) return stored.failure();
+  auto parsed = KvRpt::Parse(stored->text);
+  if (!parsed) {
+    return KvFail(QStringLiteral("Il report %1 (\"%2\") non si può stampare: %3").arg(id).arg(stored->description, parsed.error()));
+  }
+  m_template = *parsed;
+  m_reportId = id;
+  m_templateId = stored->templateId;
   return {};
 }
 

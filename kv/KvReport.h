@@ -55,6 +55,10 @@ class TKvReport {
   // Reads the template text; a failure tells what is wrong and where.
   KvStatus SetTemplateText(const QString& text);
   std::shared_ptr<const KvRpt::Template> Template() const { return m_template; }
+  // Reads the template or customised copy with that id from the database.
+  KvStatus Load(int id);
+  int ReportId() const { return m_reportId; }      // the id loaded (0: text set directly)
+  int TemplateId() const { return m_templateId; }  // the template whose data it prints
 
   void SetDataSet(const QString& name, std::shared_ptr<KvReportDataSet> dataSet);
   void SetRows(const QString& name, const QStringList& fields, const QList<QVariantList>& rows);
@@ -74,6 +78,8 @@ class TKvReport {
 
  private:
   std::shared_ptr<const KvRpt::Template> m_template;
+  int m_reportId = 0;
+  int m_templateId = 0;
   QHash<QString, std::shared_ptr<KvReportDataSet>> m_dataSets;  // upper-case names
   QHash<QString, QImage> m_pictures;                             // upper-case names
 };

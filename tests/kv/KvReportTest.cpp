@@ -405,6 +405,16 @@ TEST_F(KvReportTest, CustomisedCopiesAreNumberedFromAMillionAndPrintTheirTemplat
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error(), QString::fromUtf8(m.message));
   }
+  // A report loaded by id prints the copy's text with its template's data.
+  TKvReport report;
+  ASSERT_TRUE(KvOk(report.Load(1000000)));
+  EXPECT_EQ(report.Template()->title, QStringLiteral("copia"));
+  EXPECT_EQ(report.ReportId(), 1000000);
+  EXPECT_EQ(report.TemplateId(), 30001);
+  Exec(QStringLiteral("UPDATE TYRPC_RPTCUSTOM SET BYRPCTEMPLATE = '<report><tabella/></report>' WHERE IYRPCID = 1000001"));
+  EXPECT_EQ(report.Load(1000001).error(),
+            QStringLiteral("Il report 1000001 (\"Seconda\") non si può stampare: Elemento <tabella> non previsto alla riga 1."));
+
   // The report tree: templates by folder and name, each with its copies.
   Exec(QStringLiteral("INSERT INTO TYRPT_RPTTEMPLATE (IYRPTID, IYAPPID, SYRPTDESC, SYRPTCATEG) "
                       "VALUES (30000, 30, 'Richiesta preventivo', 'Preventivi')"));
