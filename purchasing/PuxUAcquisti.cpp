@@ -372,7 +372,7 @@ KvResult<PuxAggiudicazione> AggiudicaArticoli(int modo, int iPreId, int soloPreA
   if (soloPreArtId > 0) params << qMakePair(QStringLiteral("IPREARTID"), QVariant(soloPreArtId));
   const QString prezzi =
       QStringLiteral("SELECT APRE.IPREARTID, APRE.IARTID, ART.SARTCOD, ART.SARTDESCS, AOFF.IOFFARTID, AOFF.IOFFID, "
-                     "BPRE.IBENID, BEN.SBENRAGSOC, %1 FROM TPREART APRE "
+                     "BPRE.IBENID, BEN.SBENRAGSOC, %1, AOFF.IOFFARTMARCATO FROM TPREART APRE "
                      "LEFT JOIN TART_ARTICOLI ART ON ART.IARTID = APRE.IARTID "
                      "LEFT JOIN TOFFART AOFF ON AOFF.IPREARTID = APRE.IPREARTID "
                      "LEFT JOIN TOFF_OFFERTE OFF ON OFF.IOFFID = AOFF.IOFFID "
@@ -407,6 +407,7 @@ KvResult<PuxAggiudicazione> AggiudicaArticoli(int modo, int iPreId, int soloPreA
         o.fornitore = q.value(7).toString();
         o.prezzo = DaTestoDecimale(q.value(8), 6);
         o.quotato = o.prezzo > 0;
+        o.marcatoLetto = q.value(9).isNull() ? -1 : q.value(9).toInt();
         esito.articoli[*it].offerte << o;
         ++righe;
       },
@@ -418,12 +419,14 @@ KvResult<PuxAggiudicazione> AggiudicaArticoli(int modo, int iPreId, int soloPreA
   QHash<int, QList<QPair<PuxDecimillesimi, PuxDecimillesimi>>> voti;
   if (modo == AggiudicaPerArticolo) {
     const QString punteggi =
+        // Outer joins in this order make the engine start from the
+        // procedure's requested rows, not from every mark of the database.
         QStringLiteral("SELECT AOFF.IOFFARTID, %1, %2 FROM TPREART APRE "
-                       "INNER JOIN TOFFART AOFF ON AOFF.IPREARTID = APRE.IPREARTID "
-                       "INNER JOIN TPTO_PUNTIOFFERTA PTO ON PTO.IOFFARTID = AOFF.IOFFARTID "
+                       "LEFT JOIN TOFFART AOFF ON AOFF.IPREARTID = APRE.IPREARTID "
+                       "LEFT JOIN TPTO_PUNTIOFFERTA PTO ON PTO.IOFFARTID = AOFF.IOFFARTID "
                        "LEFT JOIN TDEC_DETTCRITERI DECC ON DECC.IDECID = PTO.IDECID "
                        "LEFT JOIN TCRC_CRITERICOMP CRC ON CRC.ICRCID = DECC.ICRCID "
-                       "WHERE APRE.IPREID = :IPREID%3 AND AOFF.FOFFARTIMPORTO > 0 "
+                       "WHERE APRE.IPREID = :IPREID%3 AND AOFF.FOFFARTIMPORTO > 0 AND PTO.IPTOID IS NOT NULL "
                        "GROUP BY AOFF.IOFFARTID, CRC.ICRCID, CRC.FCRCPESO")
             .arg(Testo("CRC.FCRCPESO"), Testo("SUM(DECC.FDECPESO * PTO.FPTOPUNTEGGIO)"), filtroArticolo);
     letti = KvSql::Rows(
@@ -455,13 +458,13 @@ KvResult<PuxAggiudicazione> AggiudicaGlobalmente(int iPreId, const DatiProcedura
   s.modo = AggiudicaGlobale;
   s.iPreId = iPreId;
   const QString offerte =
-      QStringLiteral("SELECT OFF.IOFFID, BPRE.IBENID, BEN.SBENRAGSOC, %1, %2 FROM TPTO_PUNTIOFFERTA PTO "
-                     "INNER JOIN TOFF_OFFERTE OFF ON PTO.IOFFID = OFF.IOFFID "
-                     "INNER JOIN TPREBEN BPRE ON BPRE.IPREBENID = OFF.IPREBENID "
+      QStringLiteral("SELECT OFF.IOFFID, BPRE.IBENID, BEN.SBENRAGSOC, %1, %2, OFF.IOFFMARCATO FROM TPREBEN BPRE "
+                     "INNER JOIN TOFF_OFFERTE OFF ON OFF.IPREBENID = BPRE.IPREBENID "
+                     "LEFT JOIN TPTO_PUNTIOFFERTA PTO ON PTO.IOFFID = OFF.IOFFID "
                      "LEFT JOIN TDEC_DETTCRITERI DET ON DET.IDECID = PTO.IDECID "
                      "LEFT JOIN TBEN_BENEFICIARI BEN ON BEN.IBENID = BPRE.IBENID "
-                     "WHERE BPRE.IPREID = :IPREID "
-                     "GROUP BY OFF.IOFFID, BPRE.IBENID, BEN.SBENRAGSOC, OFF.FOFFIMPORTO")
+                     "WHERE BPRE.IPREID = :IPREID AND PTO.IPTOID IS NOT NULL "
+                     "GROUP BY OFF.IOFFID, BPRE.IBENID, BEN.SBENRAGSOC, OFF.FOFFIMPORTO, OFF.IOFFMARCATO")
           .arg(Testo("OFF.FOFFIMPORTO"), Testo("SUM(DET.FDECPESO * PTO.FPTOPUNTEGGIO)"));
   const KvStatus letti = KvSql::Rows(
       offerte, {{QStringLiteral("IPREID"), iPreId}},
@@ -475,6 +478,7 @@ KvResult<PuxAggiudicazione> AggiudicaGlobalmente(int iPreId, const DatiProcedura
         o.haVoti = true;
         o.sommaVoti = DaTestoDecimale(q.value(4), 4);
         o.totale = o.sommaVoti;
+        o.marcatoLetto = q.value(5).isNull() ? -1 : q.value(5).toInt();
         s.offerte << o;
       },
       db);
@@ -536,40 +540,28 @@ KvResult<PuxAggiudicazione> Aggiudica(int modo, int iPreId, int soloPreArtId, co
   return AggiudicaArticoli(modo, iPreId, soloPreArtId, *procedura, db, progresso);
 }
 
-// Writes what the award decided; the caller holds the transaction.
+// Writes what the award decided; the caller holds the transaction. Per
+// article, the winning price row gets 1 and every other price row null;
+// globally, the winning offer 1 and every other offer with marks 0. Only
+// rows whose stored value differs are written: the outcome is the same and
+// a repeated award writes almost nothing.
 KvStatus ScriviAggiudicazione(const PuxAggiudicazione& esito, const QSqlDatabase& db) {
-  const KvSql::Params procedura{{QStringLiteral("IPREID"), esito.iPreId}};
-  QList<int> vincitori;
-  for (const PuxSpiegazioneAggiudicazione& s : esito.articoli)
-    if (s.vincitore >= 0) vincitori << (esito.modo == AggiudicaGlobale ? s.offerte[s.vincitore].iOffId
-                                                                       : s.offerte[s.vincitore].iOffArtId);
+  const bool globale = esito.modo == AggiudicaGlobale;
   QSqlQuery segna(db);
-  if (esito.modo == AggiudicaGlobale) {
-    if (KvStatus fatto = KvSql::Exec(
-            QStringLiteral("UPDATE TOFF_OFFERTE O SET O.IOFFMARCATO = 0 WHERE O.IOFFID IN (SELECT PTO.IOFFID "
-                           "FROM TPTO_PUNTIOFFERTA PTO INNER JOIN TOFF_OFFERTE OFF ON PTO.IOFFID = OFF.IOFFID "
-                           "INNER JOIN TPREBEN PREBEN ON PREBEN.IPREBENID = OFF.IPREBENID "
-                           "WHERE PREBEN.IPREID = :IPREID)"),
-            procedura, db);
-        !fatto)
-      return fatto;
-    if (!segna.prepare(QStringLiteral("UPDATE TOFF_OFFERTE OFF SET OFF.IOFFMARCATO = 1 WHERE OFF.IOFFID = :ID")))
-      return KvSql::Failure(segna);
-  } else {
-    if (KvStatus fatto = KvSql::Exec(
-            QStringLiteral("UPDATE TOFFART AOFF SET AOFF.IOFFARTMARCATO = NULL WHERE AOFF.IPREARTID IN (SELECT "
-                           "APRE.IPREARTID FROM TPREART APRE WHERE APRE.IPREID = :IPREID%1)")
-                .arg(esito.modo == AggiudicaPerArticolo ? QStringLiteral(" AND APRE.IARTID IS NOT NULL") : QString()),
-            procedura, db);
-        !fatto)
-      return fatto;
-    if (!segna.prepare(QStringLiteral("UPDATE TOFFART AOFF SET AOFF.IOFFARTMARCATO = 1 WHERE AOFF.IOFFARTID = :ID")))
-      return KvSql::Failure(segna);
-  }
-  for (int id : vincitori) {
-    segna.bindValue(QStringLiteral(":ID"), id);
-    if (!segna.exec()) return KvSql::Failure(segna);
-  }
+  if (!segna.prepare(globale ? QStringLiteral("UPDATE TOFF_OFFERTE OFF SET OFF.IOFFMARCATO = :MARCATO WHERE "
+                                              "OFF.IOFFID = :ID")
+                             : QStringLiteral("UPDATE TOFFART AOFF SET AOFF.IOFFARTMARCATO = :MARCATO WHERE "
+                                              "AOFF.IOFFARTID = :ID")))
+    return KvSql::Failure(segna);
+  const int perdente = globale ? 0 : -1;  // -1: null
+  for (const PuxSpiegazioneAggiudicazione& s : esito.articoli)
+    for (const PuxOffertaSpiegata& o : s.offerte) {
+      const int valore = o.vincitore ? 1 : perdente;
+      if (o.marcatoLetto == valore) continue;
+      segna.bindValue(QStringLiteral(":MARCATO"), valore < 0 ? QVariant(QMetaType(QMetaType::Int)) : QVariant(valore));
+      segna.bindValue(QStringLiteral(":ID"), globale ? o.iOffId : o.iOffArtId);
+      if (!segna.exec()) return KvSql::Failure(segna);
+    }
   return {};
 }
 

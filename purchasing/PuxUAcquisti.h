@@ -101,6 +101,8 @@ struct PuxOffertaSpiegata {
                                    // global: sommaVoti; lowest-price mode: 0
   bool candidato = false;          // it took part in the comparison
   bool vincitore = false;
+  int marcatoLetto = -1;           // IOFFARTMARCATO (global: IOFFMARCATO) as stored when the
+                                   // award read it; -1 null
 };
 
 // How one article (or, in global mode, the procedure) was awarded.
