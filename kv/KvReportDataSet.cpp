@@ -37,7 +37,13 @@ QVariant KvReportCollection::Value(int row, int field) const {
 }
 
 KvStatus KvReportCollection::Enter(int row) {
-  if (m_collection && m_collection->RecNo() != row) m_collection->MoveTo(row);
+  if (!m_collection || m_collection->RecNo() == row) return {};
+  // A row being typed that cannot be stored keeps the collection where it
+  // is: its followers would print another row's details.
+  if (!m_collection->MoveTo(row)) {
+    return KvFail(QStringLiteral("non è possibile passare alla riga da stampare finché la riga in modifica non è "
+                                 "salvata o annullata."));
+  }
   return {};
 }
 

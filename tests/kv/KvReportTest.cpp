@@ -236,6 +236,14 @@ TEST_F(KvReportTest, PicturesArePrintedByName) {
 TEST_F(KvReportTest, AFailingPrintWritesNoFileAndSaysWhy) {
   TKvQueryCollection broken;
   broken.SetCommandText(QStringLiteral("SELECT NOCOLUMN FROM NOTABLE"));
+  // A row being typed that the window cannot save keeps the collection on it.
+  TKvQueryCollection editing;
+  editing.SetCommandText(QStringLiteral(
+      "SELECT 1 AS IPREID, 'A' AS SPRECOD, CURRENT_DATE AS DPREDATA, 'x' AS SPREDESCS FROM RDB$DATABASE "
+      "UNION ALL SELECT 2, 'B', CURRENT_DATE, 'y' FROM RDB$DATABASE"));
+  ASSERT_TRUE(KvOk(editing.Open()));
+  editing.SavePending = [] { return false; };
+  ASSERT_TRUE(editing.SetFieldValue(QStringLiteral("SPRECOD"), QStringLiteral("C")));
   const struct {
     const char* name;
     std::function<void(TKvReport&)> spoil;
@@ -245,6 +253,8 @@ TEST_F(KvReportTest, AFailingPrintWritesNoFileAndSaysWhy) {
        "Il data set \"frdArticoli\" richiesto dal modello (riga 16) non è disponibile."},
       {"data set failing to open", [&](TKvReport& r) { r.SetCollection(QStringLiteral("frdPreventivi"), &broken); },
        "Impossibile aprire il data set \"frdPreventivi\": "},
+      {"master that cannot move", [&](TKvReport& r) { r.SetCollection(QStringLiteral("frdPreventivi"), &editing); },
+       "Impossibile leggere il data set \"frdPreventivi\": non è possibile passare alla riga da stampare"},
       {"unknown field",
        [](TKvReport& r) {
          r.SetRows(QStringLiteral("frdPreventivi"), {QStringLiteral("IPREID"), QStringLiteral("SPRECOD")}, {{1, 1}});
