@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -302,6 +303,11 @@ TEST_F(Prospetto, TheFilterShowsOnlyUnlockedProcedures) {
   f.acFiltro->trigger();
   EXPECT_EQ(c.RecordCount(), 6);
   EXPECT_FALSE(f.acFiltro->isChecked());
+
+  // No print is linked to the chart yet: the button says so.
+  KvMessageScript::Clear();
+  f.acStampa->trigger();
+  EXPECT_EQ(KvMessageScript::Texts(), QStringList{QStringLiteral("Nessuna stampa associata")});
 }
 
 TEST_F(Prospetto, QuantitiesAndNotesRefuseMalformedValuesAndAreSavedWithTheChoices) {
@@ -324,6 +330,30 @@ TEST_F(Prospetto, QuantitiesAndNotesRefuseMalformedValuesAndAreSavedWithTheChoic
   }
   EXPECT_EQ(Testo(f.gbProspetto, r32, 5), QStringLiteral("1.234,50"));
   EXPECT_EQ(f.dm->xqcPrevProspetto->GetState(), KvState::Edit);
+  // Typed in the grid's cell as a clerk does.
+  const int r33 = Riga(f, 33);
+  f.gbProspetto->setCurrentIndex(m->index(r33, 5));
+  PuxTestInput::press(f.gbProspetto, Qt::Key_F2);
+  auto* editor = f.gbProspetto->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  PuxTestInput::retype(editor, QStringLiteral("8,x"));
+  KvMessageScript::Clear();
+  PuxTestInput::press(editor, Qt::Key_Return);
+  QApplication::processEvents();  // the grid commits the cell once the key is handled
+  EXPECT_EQ(KvMessageScript::Texts().size(), 1);
+  EXPECT_TRUE(KvMessageScript::Texts().value(0).contains(QStringLiteral("Quantità")))
+      << KvMessageScript::Texts().value(0).toStdString();
+  EXPECT_EQ(Testo(f.gbProspetto, r33, 5), QStringLiteral("8,00"));
+  f.gbProspetto->setCurrentIndex(m->index(r33, 5));
+  PuxTestInput::press(f.gbProspetto, Qt::Key_F2);
+  editor = nullptr;
+  for (QLineEdit* e : f.gbProspetto->viewport()->findChildren<QLineEdit*>())
+    if (e->isVisible()) editor = e;
+  ASSERT_NE(editor, nullptr);
+  PuxTestInput::retype(editor, QStringLiteral("7,25"));
+  PuxTestInput::press(editor, Qt::Key_Return);
+  QApplication::processEvents();  // the grid commits the cell once the key is handled
+  EXPECT_EQ(Testo(f.gbProspetto, r33, 5), QStringLiteral("7,25"));
 
   // Notes longer than the chart keeps are refused, the rest waits.
   f.xdmNoteComp->setPlainText(QString(121, QLatin1Char('n')));
@@ -336,6 +366,8 @@ TEST_F(Prospetto, QuantitiesAndNotesRefuseMalformedValuesAndAreSavedWithTheChoic
   f.xacPost->trigger();
   EXPECT_EQ(Scalar("SELECT CAST(FPREARTQTAFINALE AS VARCHAR(40)) FROM TPREART WHERE IPREARTID = 32").toString(),
             QStringLiteral("1234.500000"));
+  EXPECT_EQ(Scalar("SELECT CAST(FPREARTQTAFINALE AS VARCHAR(40)) FROM TPREART WHERE IPREARTID = 33").toString(),
+            QStringLiteral("7.250000"));
   EXPECT_EQ(Scalar("SELECT SPRENOTECOMP FROM TPRE_PREVENTIVI WHERE IPREID = 7").toString(),
             QStringLiteral("Scelta del fornitore più rapido"));
   // The other quantities keep their value as stored.
