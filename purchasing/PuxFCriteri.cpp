@@ -8,6 +8,7 @@
 
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QMdiSubWindow>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -63,6 +64,8 @@ TfrPuxCriteri::TfrPuxCriteri(TdmPuxCriteri& modulo, QWidget* parent) : TfrKvDBRW
   xdnPeso = AggiungiPeso(*this, QStringLiteral("FCRCPESO"), QStringLiteral("Peso del Prezzo"));
   grFrame->SetColumns({{.field = "SCRCDESCS", .caption = "Codice", .width = 110},
                        {.field = "SCRCDESCL", .caption = "Descrizione", .width = 450}});
+  // The description takes the rest of the width: the long ones are read whole.
+  grFrame->horizontalHeader()->setStretchLastSection(true);
   xacPostExecute = [this] { Salva(); };
   xacDeleteExecute = [this] { Cancella(); };
   ConfirmDelete = true;
@@ -107,6 +110,7 @@ TfrPuxDettCriteri::TfrPuxDettCriteri(TdmPuxCriteri& dm, TfrPuxCriteri& criteri, 
   xdnPeso = AggiungiPeso(*this, QStringLiteral("FDECPESO"), QStringLiteral("Peso"));
   grFrame->SetColumns({{.field = "SDECDESCS", .caption = "Codice", .width = 110},
                        {.field = "SDECDESCL", .caption = "Descrizione", .width = 450}});
+  grFrame->horizontalHeader()->setStretchLastSection(true);
   xacInsertExecute = [this, &dm, &criteri] {
     // A detail of a criterion still being typed would be stored without it.
     if (!criteri.SavePending() || dm.CriterioCorrente() < 0) return;

@@ -148,6 +148,7 @@ TEST_F(Preventivi, DateStaysBetweenTheDatesOfTheNeighbouringNumbers) {
       // Typed without its leading zeros: the number 00002 all the same.
       {"2", "05/03/2024", minimo},
       {"2", "13/03/2024", {}, "00002"},
+      {"00002", "31/02/2024", "Attenzione!\nLa data immessa non è una data valida."},
       {"00002", "31/12/2023", minimo},
       {"", "10/03/2024", "Attenzione!\n\rCampo Codice obbligatorio."},
       {"00004", "19/03/2024", TdmPuxPreventivi::TestoDataMinima(QDate(2024, 3, 20))},
@@ -194,6 +195,16 @@ TEST_F(Preventivi, NumberFieldTakesDigitsOnlyAndAtMostFive) {
   EXPECT_EQ(f.xdeCodice->text(), "12345");
   PuxTestInput::press(f.xdeCodice, Qt::Key_Backspace);
   EXPECT_EQ(f.xdeCodice->text(), "1234");
+  f.xacCancel->trigger();
+
+  // A number with letters from older data as the highest: no next number is
+  // made up; the clerk is told and types one.
+  Procedura(960, 2026, "X0001", "2026-12-01");
+  f.xacInsert->trigger();
+  EXPECT_EQ(Messaggi(), "Attenzione!\nIl numero di preventivo \"X0001\" non è un numero: impossibile calcolare il "
+                        "numero successivo.");
+  EXPECT_EQ(w->dmPuxPreventivi->xqcPreventivi->GetState(), KvState::Insert);
+  EXPECT_EQ(f.xdeCodice->text(), "");
   f.xacCancel->trigger();
 }
 
@@ -251,8 +262,10 @@ TEST_F(Preventivi, CriterionChangesOnlyWhileNoOfferIsLoaded) {
   EXPECT_EQ(Messaggi(), "Non puoi cambiare il criterio di comparazione!\nHai delle Offerte caricate.");
   f.xacCancel->trigger();
   EXPECT_EQ(Conta(QStringLiteral("SELECT ICRCID FROM TPRE_PREVENTIVI WHERE IPREID = %1").arg(conOfferte)), prima);
-  // The same criterion again is no change.
+  // The same criterion again is no change; none at all is refused.
   EXPECT_TRUE(f.xdlCriterioComp->OnValidate(*f.xdlCriterioComp, prima, perche));
+  EXPECT_FALSE(f.xdlCriterioComp->OnValidate(*f.xdlCriterioComp, -1, perche));
+  EXPECT_EQ(perche, TdmPuxPreventivi::TestoCriterioObbligatorio());
 
   KvMessageScript::Clear();
   ASSERT_TRUE(c->Locate("IPREID", senzaOfferte));
@@ -308,6 +321,8 @@ TEST_F(Preventivi, DuplicateCopiesArticlesWithStockSuppliersAndConditionsButNoOf
       "G.IGIAESERCIZIOFIN = 2026 WHERE PA.IPREID = %1").arg(origine));
   ASSERT_GT(articoliConGiacenza, 0);
   ASSERT_LT(articoliConGiacenza, righe("TPREART", origine));
+  // A locked procedure gives a copy that is free.
+  Exec(QStringLiteral("UPDATE TPRE_PREVENTIVI SET ILOCKED = 1 WHERE IPREID = %1").arg(origine));
 
   Programma p;
   TfmPuxPreventivi* w = Apri(p);
@@ -658,6 +673,40 @@ TEST_F(Preventivi, CodeListsFollowTheProcedureDateAndPrintSaysThereIsNothingToPr
 
   f.acStampa->trigger();
   EXPECT_EQ(Messaggi(), "Nessuna stampa associata");
+}
+
+// An edited procedure is stored only through its save: sorting the list,
+// the quick search and closing the window meet the date bounds too, and a
+// refusal keeps the row as typed.
+TEST_F(Preventivi, SortQuickSearchAndCloseGoThroughTheSave) {
+  Programma p;
+  TfmPuxPreventivi* w = Apri(p);
+  ASSERT_NE(w, nullptr);
+  TfrPuxPreventivi& f = *w->frPuxPreventivi;
+  TKvQueryCollection* c = w->dmPuxPreventivi->xqcPreventivi;
+  ASSERT_TRUE(c->Locate("SPRECOD", "00003"));  // 00002 is dated 2 March
+  const int id = c->FieldValue("IPREID").toInt();
+  const QString prima = Scalar(QStringLiteral("SELECT DPREDATA FROM TPRE_PREVENTIVI WHERE IPREID = %1").arg(id)).toString();
+  PuxTestInput::retype(f.xddData->LineEdit(), "01/03/2026");
+  const QString minima = TdmPuxPreventivi::TestoDataMinima(QDate(2026, 3, 2));
+  const auto rifiutato = [&](const char* come, const QString& messaggi) {
+    SCOPED_TRACE(come);
+    EXPECT_EQ(Messaggi(), messaggi);
+    EXPECT_EQ(c->GetState(), KvState::Edit);
+    EXPECT_EQ(f.xddData->Text(), "01/03/2026");
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT DPREDATA FROM TPRE_PREVENTIVI WHERE IPREID = %1").arg(id)).toString(), prima);
+    KvMessageScript::Clear();
+  };
+  EXPECT_FALSE(f.grFrame->SortByColumn(3));
+  rifiutato("sort", minima);
+  f.frRicerca->VoceMenuClick(1);
+  f.frRicerca->edRicerca->setText("TONER");
+  f.frRicerca->tmFiltTimer();
+  rifiutato("quick search", minima);
+  KvMessageScript::Answer(mrYes);
+  EXPECT_FALSE(w->CloseWindow());
+  rifiutato("close", "Salvare le modifiche?|" + minima);
+  f.xacCancel->trigger();
 }
 
 }  // namespace
