@@ -462,6 +462,11 @@ KvStatus TfrPuxPrevProspetto::Apri() {
 }
 
 void TfrPuxPrevProspetto::segui() {
+  // The quick search may have replaced the filter of the button.
+  if (m_filtroProprio && dm->xqcPrevProspetto->Filter() != kFiltroSbloccati) {
+    m_filtroProprio = false;
+    impostaFiltro(false);
+  }
   // A chart being changed stays as it is until saved or dropped.
   if (editing()) return;
   Ricostruisci();
@@ -631,10 +636,14 @@ void TfrPuxPrevProspetto::Filtro() {
     KvReport(c->SetFiltered(false));
   }
   m_filtroProprio = attiva;
-  acFiltro->setChecked(attiva);
-  acFiltro->setText(attiva ? QStringLiteral("Disattiva Filtro") : QStringLiteral("Filtra Prospetto Comparativi"));
-  acFiltro->setToolTip(attiva ? QStringLiteral("Mostra tutti") : QStringLiteral("Mostra solo non bloccati"));
+  impostaFiltro(attiva);
   Ricostruisci();
+}
+
+void TfrPuxPrevProspetto::impostaFiltro(bool attivo) {
+  acFiltro->setChecked(attivo);
+  acFiltro->setText(attivo ? QStringLiteral("Disattiva Filtro") : QStringLiteral("Filtra Prospetto Comparativi"));
+  acFiltro->setToolTip(attivo ? QStringLiteral("Mostra tutti") : QStringLiteral("Mostra solo non bloccati"));
 }
 
 void TfrPuxPrevProspetto::Stampa() {

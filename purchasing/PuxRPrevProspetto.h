@@ -93,6 +93,7 @@ class TfrPuxPrevProspetto : public TfrKvDBRWGrid {
 
  private:
   void compatta();
+  void impostaFiltro(bool attivo);
   void aggiornaStato();
   void aggiornaEtichette();
   void aggiornaSpiegazione();

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTabWidget>
 #include <QTableView>
 #include <QSqlQuery>
@@ -115,6 +116,11 @@ class Prospetto : public Acquisti {
 };
 
 TEST_F(Prospetto, CellsShowPricesWithTheirMarksNotReceivedOffersAndTheWinnersInLime) {
+  // Two invited suppliers whose names agree in their first 30 characters.
+  Exec(QStringLiteral("INSERT INTO TBEN_BENEFICIARI (IBENID, SBENRAGSOC) VALUES (901, 'Cartoleria e Forniture Ufficio Rossi Mario')"));
+  Exec(QStringLiteral("INSERT INTO TBEN_BENEFICIARI (IBENID, SBENRAGSOC) VALUES (902, 'Cartoleria e Forniture Ufficio Rossi Luigi')"));
+  Exec(QStringLiteral("INSERT INTO TPREBEN (IPREBENID, IPREID, IBENID) VALUES (901, %1, 901)").arg(kSenzaOfferte));
+  Exec(QStringLiteral("INSERT INTO TPREBEN (IPREBENID, IPREID, IBENID) VALUES (902, %1, 902)").arg(kSenzaOfferte));
   Programma p;
   TfmPuxPrevProspetto* w = Apri(p);
   ASSERT_NE(w, nullptr);
@@ -159,6 +165,10 @@ TEST_F(Prospetto, CellsShowPricesWithTheirMarksNotReceivedOffersAndTheWinnersInL
 
   // Without offers every supplier cell is "NON PERVENUTA" and the award refuses.
   Vai(f, kSenzaOfferte);
+  const int fornitori = g->model()->columnCount() - 6;
+  QStringList titoli;
+  for (int c = 6; c < g->model()->columnCount(); ++c) titoli << g->model()->headerData(c, Qt::Horizontal).toString();
+  EXPECT_EQ(QSet<QString>(titoli.begin(), titoli.end()).size(), fornitori) << titoli.join('|').toStdString();
   for (int r = 0; r < g->model()->rowCount(); ++r)
     for (int c = 6; c < g->model()->columnCount(); ++c) EXPECT_EQ(Testo(g, r, c), QStringLiteral("NON PERVENUTA"));
   KvMessageScript::Clear();
