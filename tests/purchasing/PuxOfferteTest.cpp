@@ -225,6 +225,21 @@ TEST_F(Offerte, NewPerArticleOfferWritesThePricesAsZeroWhenUnquotedAndAMarkPerAr
                                  "P.IOFFARTID WHERE A.IOFFID = %1 AND A.IPREARTID = 1003 AND P.IDECID = 1")
                       .arg(id)),
             6);
+
+  // A detail added to the criterion later: a stored price row takes its mark.
+  Exec("INSERT INTO TDEC_DETTCRITERI (IDECID, ICRCID, SDECDESCS, SDECDESCL, FDECPESO) VALUES (90, 1, 'IMBALLO', "
+       "'Imballaggio', 1)");
+  ASSERT_TRUE(f.dm->xqcOfferte->Refresh());
+  ASSERT_TRUE(f.dm->xqcOfferte->Locate("IOFFID", id));
+  ASSERT_EQ(f.dm->Colonne().size(), 3);
+  EXPECT_EQ(f.dm->Colonne()[2].titolo, QStringLiteral("Voto Imballaggio"));
+  EXPECT_TRUE(f.ImpostaCella(g, 0, "VOTO_3", "4"));
+  f.xacPost->trigger();
+  ASSERT_EQ(f.dm->xqcOfferte->GetState(), KvState::Browse) << Messaggi().toStdString();
+  EXPECT_EQ(Conta("SELECT A.IPREARTID FROM TPTO_PUNTIOFFERTA P JOIN TOFFART A ON A.IOFFARTID = P.IOFFARTID WHERE "
+                  "P.IDECID = 90 AND P.FPTOPUNTEGGIO = 4"),
+            1001);
+  EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM TPTO_PUNTIOFFERTA WHERE IOFFID = %1").arg(id)), 9);
 }
 
 TEST_F(Offerte, AnOfferIsWrittenWithItsPricesAndMarksOrNotAtAll) {
