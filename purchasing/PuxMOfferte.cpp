@@ -575,11 +575,19 @@ KvStatus TdmPuxOfferte::Salva() {
   m_importoEsatto.clear();
   RicalcolaImporto();
   costruisciStatement();
+  const int offerta = IdCorrente();
+  const QVariant preBen = xqcOfferte->FieldValue(kPreBen);
   KvStatus salvata = xqcOfferte->Post();
   xqcOfferte->SQLInsert() = QStringList{SqlInsert()};
   xqcOfferte->SQLUpdate() = QStringList{SqlUpdate()};
   m_parametri.clear();
   m_usaArticolo.clear();
+  if (salvata) return salvata;
+  // Another clerk recorded meanwhile the offer of the same invited supplier.
+  const KvResult<QVariant> altra = KvSql::Scalar(
+      QStringLiteral("SELECT FIRST 1 IOFFID FROM TOFF_OFFERTE WHERE IPREBENID = :IPREBENID AND IOFFID <> :IOFFID"),
+      {{kPreBen, preBen}, {kOfferta, offerta}});
+  if (altra && !altra->isNull()) return KvFail(TestoOffertaGiaPresente(), salvata.error());
   return salvata;
 }
 
@@ -611,6 +619,12 @@ KvStatus TdmPuxOfferte::FiltraPreventivo(int iPreId) {
 
 QString TdmPuxOfferte::TestoVotoFuoriIntervallo() {
   return QStringLiteral("Attenzione!Inserire una valutazione compresa tra 0 e 10.\nNon sono ammessi valori decimali.");
+}
+
+QString TdmPuxOfferte::TestoOffertaGiaPresente() {
+  return QStringLiteral(
+      "Attenzione!\nIl fornitore ha già un'offerta per questo preventivo: è stata registrata nel frattempo da un "
+      "altro utente.");
 }
 
 QString TdmPuxOfferte::TestoDataOfferta() {

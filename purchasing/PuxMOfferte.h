@@ -101,6 +101,7 @@ class TdmPuxOfferte : public QObject {
 
   static QString TestoVotoFuoriIntervallo();
   static QString TestoDataOfferta();
+  static QString TestoOffertaGiaPresente();
   static QString TestoOrdineCollegato(const QString& ordine, const QString& preventivo);
   // "Vuoi assegnare il voto ... per il criterio ... a tutti gli articoli"
   static QString DomandaStessoVoto(const QVariant& voto, const QString& criterio);

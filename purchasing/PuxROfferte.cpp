@@ -313,6 +313,8 @@ void TfrPuxOfferte::seguiRiga() {
   const QVariant beneficiario = riga ? c->FieldValue(QStringLiteral("IBENID")) : QVariant();
   const QDate data = riga ? c->FieldValue(QStringLiteral("DOFFDATA")).toDate() : QDate();
   impostaDurc(beneficiario.isNull() ? 0 : beneficiario.toInt(), data.isValid() ? data : DataServer());
+  // The amount shows as many decimals as the prices (the choice may change meanwhile).
+  if (xdnImporto->Decimals() != decimaliPrezzi() && !editing()) xdnImporto->SetDecimals(decimaliPrezzi());
   acFiltroInstantaneo->setEnabled(stato == KvState::Browse);
   acFiltro->setEnabled(stato == KvState::Browse);
 }

@@ -271,6 +271,15 @@ TEST_F(Offerte, AnOfferIsWrittenWithItsPricesAndMarksOrNotAtAll) {
   EXPECT_EQ(f.dm->xqcOfferte->GetState(), KvState::Browse) << Messaggi().toStdString();
   EXPECT_EQ(Conta("SELECT COUNT(*) FROM TOFFART"), prezzi + 3);
   EXPECT_EQ(Conta("SELECT COUNT(*) FROM TPTO_PUNTIOFFERTA"), voti + 6);
+
+  // Meanwhile another clerk recorded the offer of the invited supplier 1001.
+  KvMessageScript::Clear();
+  Nuova(f, 1001);
+  Exec("INSERT INTO TOFF_OFFERTE (IOFFID, IPREBENID, IDWGID, IOFFESERCIZIOFIN) VALUES (990, 1001, 1, 2026)");
+  f.xacPost->trigger();
+  EXPECT_EQ(f.dm->xqcOfferte->GetState(), KvState::Insert);
+  EXPECT_TRUE(KvMessageScript::Texts().value(0).startsWith(TdmPuxOfferte::TestoOffertaGiaPresente())) << Messaggi().toStdString();
+  EXPECT_EQ(Conta("SELECT COUNT(*) FROM TPTO_PUNTIOFFERTA"), voti + 6);
 }
 
 TEST_F(Offerte, MarksOutsideZeroToTenAreRefusedAndSetToZero) {
