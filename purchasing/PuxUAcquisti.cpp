@@ -119,6 +119,9 @@ QString Cifra(qint64 valore, int scala) {
 QString Euro(PuxMilionesimi prezzo) { return QStringLiteral("€ ") + Cifra(prezzo, 6); }
 QString Punti(PuxDecimillesimi punti) { return Cifra(punti, 4); }
 
+// A sentence ends with one full stop, also after a name that ends with one ("S.r.l.").
+QString Frase(const QString& testo) { return testo.endsWith(QLatin1Char('.')) ? testo : testo + QLatin1Char('.'); }
+
 QString NomeFornitore(const PuxOffertaSpiegata& o) {
   return o.fornitore.trimmed().isEmpty() ? QStringLiteral("fornitore n. %1").arg(o.iBenId) : o.fornitore.trimmed();
 }
@@ -177,7 +180,7 @@ QString TestoPerArticolo(const PuxSpiegazioneAggiudicazione& s) {
   }
   if (prezzi.isEmpty()) {
     righe << QStringLiteral("Nessun fornitore ha offerto un prezzo per questo articolo: l'articolo non è aggiudicato.");
-    if (!nonQuotati.isEmpty()) righe << QStringLiteral("Non quotato da: %1.").arg(nonQuotati.join(QStringLiteral(", ")));
+    if (!nonQuotati.isEmpty()) righe << Frase(QStringLiteral("Non quotato da: %1").arg(nonQuotati.join(QStringLiteral(", "))));
     return righe.join(QLatin1Char('\n'));
   }
   righe << (criterio ? QStringLiteral("Prezzi offerti, dal più basso, con il voto del prezzo:")
@@ -186,7 +189,7 @@ QString TestoPerArticolo(const PuxSpiegazioneAggiudicazione& s) {
   if (!nonQuotati.isEmpty())
     righe << (criterio ? QStringLiteral("Non quotato da: %1 (prezzo 0 nel calcolo della media).")
                              .arg(nonQuotati.join(QStringLiteral(", ")))
-                       : QStringLiteral("Non quotato da: %1.").arg(nonQuotati.join(QStringLiteral(", "))));
+                       : Frase(QStringLiteral("Non quotato da: %1").arg(nonQuotati.join(QStringLiteral(", ")))));
   if (criterio) {
     const PuxVotiPrezzo& v = s.votiPrezzo;
     if (!v.errore.isEmpty()) {
@@ -317,6 +320,7 @@ void DecidiArticolo(PuxSpiegazioneAggiudicazione& s, const QHash<int, QList<QPai
     if (s.votiPrezzo.riferimento >= 0) s.prezzoRiferimento = s.votiPrezzo.distinti[s.votiPrezzo.riferimento];
     PuxDecimillesimi migliore = -kDecimille;
     int candidati = 0;
+    bool pesoLetto = false;
     for (int i = 0; i < s.offerte.size(); ++i) {
       PuxOffertaSpiegata& o = s.offerte[i];
       o.votoPrezzo = s.votiPrezzo.voti.value(i);
@@ -327,6 +331,11 @@ void DecidiArticolo(PuxSpiegazioneAggiudicazione& s, const QHash<int, QList<QPai
       // total kept at four: the figures shown are the figures compared.
       Int128 totale8 = Int128(o.votoPrezzo) * kDecimille * kDecimille;
       for (const auto& [peso, somma] : voti.value(o.iOffArtId)) {
+        // The weight that multiplies is the one of the criterion the marks
+        // were given on; shown is the first met (they agree unless the
+        // procedure changed criterion after marking).
+        if (!pesoLetto) s.pesoPrezzo = peso;
+        pesoLetto = true;
         o.haVoti = true;
         o.sommaVoti += somma;
         totale8 += Int128(peso) * somma;

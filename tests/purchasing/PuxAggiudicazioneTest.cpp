@@ -397,7 +397,7 @@ TEST_F(Aggiudicazione, LowestPriceMarksOneRowPerArticleAndClearsTheRest) {
   EXPECT_EQ(esito->articoli[2].testo,
             QStringLiteral("Articolo 00013 - Articolo 13: aggiudicazione al prezzo più basso.\n"
                            "Nessun fornitore ha offerto un prezzo per questo articolo: l'articolo non è aggiudicato.\n"
-                           "Non quotato da: Alfa S.r.l.."));
+                           "Non quotato da: Alfa S.r.l."));
 }
 
 // ---------------------------------------------------------------------------
