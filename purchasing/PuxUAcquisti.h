@@ -116,7 +116,8 @@ struct PuxSpiegazioneAggiudicazione {
   // Per-article modes: every price row of the article in the order the
   // award walked them (ascending price, unquoted first, then by the row
   // recorded first). Global mode: every offer of the procedure with marks,
-  // by weighted mark sum descending, then amount, then the offer recorded first.
+  // by weighted mark sum descending (when one is positive), then by amount
+  // (offers without an amount last), then the offer recorded first.
   QList<PuxOffertaSpiegata> offerte;
   PuxVotiPrezzo votiPrezzo;        // per-article mode with criterion: the marks of the price list
   PuxMilionesimi prezzoRiferimento = 0;  // the reference price (per-article mode with criterion)
