@@ -4,7 +4,7 @@
 // transaction, the wait window shown), the award computed and explained
 // without writing, one article's explanation, and for comparison the same
 // award run statement by statement with a commit per statement.
-// Usage: bench_aggiudicazione [articles] [offers]
+// Usage: bench_aggiudicazione [articles] [offers] [--no-baseline]
 #include "BenchSupport.h"
 #include "PuxUAcquisti.h"
 
@@ -234,6 +234,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const int articoli = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 200;
   const int offerte = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 20;
+  const bool confronto = !(argc > 3 && QString::fromLocal8Bit(argv[3]) == QStringLiteral("--no-baseline"));
   QTemporaryDir dir;
   if (!BenchSupport::openScratchDatabase(dir.path()) || !dati(articoli, offerte)) return 1;
 
@@ -266,7 +267,7 @@ int main(int argc, char** argv) {
     azzera(m.iPreId, "NULL");
     QElapsedTimer t;
     t.start();
-    m.perStatement(m.iPreId);
+    if (confronto) m.perStatement(m.iPreId);
     const double baseline = t.nsecsElapsed() / 1e6;
     const bool stessi = vincitori(m.iPreId) == scritti;
     tutto = tutto && ok;
