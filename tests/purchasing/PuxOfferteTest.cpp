@@ -413,6 +413,8 @@ TEST_F(Offerte, OfferDateNotBeforeTheProcedureAndAFutureProcedureGivesItsDate) {
   f.xacPost->trigger();
   EXPECT_EQ(KvMessageScript::Texts(), QStringList{TdmPuxOfferte::TestoDataOfferta()});
   EXPECT_EQ(f.dm->xqcOfferte->GetState(), KvState::Insert);
+  // The DURC codes offered are those valid at the date typed.
+  EXPECT_EQ(f.DataDurc(), oggi.addDays(19));
   // A date that is no date, and a price that is no price, are refused with their own messages.
   KvMessageScript::Clear();
   PuxTestInput::retype(f.xddDataOfferta->LineEdit(), "31/02/2026");
@@ -541,6 +543,29 @@ TEST_F(Offerte, ACellStillBeingTypedIsSavedOnlyThroughTheRules) {
             7);
   EXPECT_EQ(Scalar("SELECT CAST(FOFFIMPORTO AS VARCHAR(40)) FROM TOFF_OFFERTE WHERE IPREBENID = 1000").toString(),
             QStringLiteral("2000000012.499998"));
+}
+
+TEST_F(Offerte, InsertAndDeleteKeysInTheDetailNeitherAddNorRemoveOffers) {
+  Procedure();
+  Programma p;
+  p.main.show();
+  TfmPuxOfferte* w = Apri(p);
+  ASSERT_NE(w, nullptr);
+  TfrPuxOfferte& f = *w->frPuxOfferte;
+  ASSERT_TRUE(f.dm->xqcOfferte->Locate("IOFFID", 23));
+  f.ShowDetail();
+  QApplication::setActiveWindow(&p.main);
+  f.grDettaglioOfferte->setFocus();
+  QTest::keyClick(f.grDettaglioOfferte, Qt::Key_Insert);
+  QTest::keyClick(f.grDettaglioOfferte, Qt::Key_Delete, Qt::ControlModifier);
+  EXPECT_EQ(f.dm->xqcOfferte->GetState(), KvState::Browse);
+  EXPECT_EQ(f.dm->xqcDettagli->RecordCount(), 2);
+  EXPECT_TRUE(KvMessageScript::Texts().isEmpty()) << Messaggi().toStdString();
+  // The same keys on the list do their work.
+  f.ShowGrid();
+  f.grFrame->setFocus();
+  QTest::keyClick(f.grFrame, Qt::Key_Insert);
+  EXPECT_EQ(f.dm->xqcOfferte->GetState(), KvState::Insert);
 }
 
 TEST_F(Offerte, WindowNeedsAWorkingYearAndSearchesSupplierNumberAndSubject) {
