@@ -136,6 +136,9 @@ TdmPuxOfferte::TdmPuxOfferte(QObject* parent) : QObject(parent) {
     if (xqcOfferte->GetState() == KvState::Browse) (void)CostruisciDettagli();
   });
   connect(xqcOfferte, &TKvQueryCollection::rowsReset, this, [this] {
+    // The quick search replaces the filter on the procedure with its own.
+    if (m_filtroPreventivo >= 0 && (!xqcOfferte->Filtered() || xqcOfferte->Filter() != filtroPreventivo()))
+      m_filtroPreventivo = -1;
     if (xqcOfferte->GetState() == KvState::Browse) (void)CostruisciDettagli();
   });
 }
@@ -606,6 +609,8 @@ KvStatus TdmPuxOfferte::Cancella() {
   return KvFail(TestoOrdineCollegato(ordine->toString(), preventivo));
 }
 
+QString TdmPuxOfferte::filtroPreventivo() const { return QStringLiteral("IPREID = %1").arg(m_filtroPreventivo); }
+
 KvStatus TdmPuxOfferte::FiltraPreventivo(int iPreId) {
   m_filtroPreventivo = iPreId;
   if (iPreId < 0) {
@@ -613,7 +618,7 @@ KvStatus TdmPuxOfferte::FiltraPreventivo(int iPreId) {
     xqcOfferte->SetFilter(QString());
     return tolto;
   }
-  xqcOfferte->SetFilter(QStringLiteral("IPREID = %1").arg(iPreId));
+  xqcOfferte->SetFilter(filtroPreventivo());
   return xqcOfferte->SetFiltered(true);
 }
 

@@ -112,6 +112,7 @@ class TdmPuxOfferte : public QObject {
 
  private:
   void costruisciStatement();
+  QString filtroPreventivo() const;
   void inModifica();
   QVariant valore(int riga, const QString& campo) const;
 

@@ -269,6 +269,7 @@ TfrPuxOfferte::TfrPuxOfferte(TdmPuxOfferte& modulo, QWidget* parent) : TfrKvDBRW
   connect(xdsMain, &TKvDataSource::dataChange, this, [this] { seguiRiga(); });
   connect(xdsMain, &TKvDataSource::stateChange, this, [this] { seguiRiga(); });
   connect(dm, &TdmPuxOfferte::dettagliCostruiti, this, [this] { seguiDettagli(); });
+  connect(dm->xqcOfferte, &TKvQueryCollection::rowsReset, this, [this] { aggiornaFiltro(); });
   impostaDurc(0, DataServer());
 }
 

@@ -452,6 +452,17 @@ TEST_F(Offerte, FiltersKeepTheOffersOfOneProcedure) {
   f.acFiltroInstantaneo->trigger();
   EXPECT_EQ(o.RecordCount(), tutte);
   EXPECT_EQ(f.acFiltroInstantaneo->text(), QStringLiteral("Filtra Offerte per Preventivi"));
+  // A quick search takes the place of the filter on the procedure.
+  f.acFiltroInstantaneo->trigger();
+  ASSERT_EQ(o.RecordCount(), 3);
+  f.frRicerca->edRicerca->setFocus();
+  f.frRicerca->edRicerca->setText("estense");
+  f.frRicerca->tmFiltTimer();
+  EXPECT_EQ(o.RecordCount(), 4);  // Cartoleria Estense's offers of the year
+  EXPECT_FALSE(f.acFiltroInstantaneo->isChecked());
+  EXPECT_EQ(f.acFiltroInstantaneo->text(), QStringLiteral("Filtra Offerte per Preventivi"));
+  f.frRicerca->acSearchExecute();
+  EXPECT_EQ(o.RecordCount(), tutte);
 
   KvDialogScript::Next<TfmPuxFiltroOfferte>([](TfmPuxFiltroOfferte& d) {
     EXPECT_EQ(d.windowTitle(), QStringLiteral("Filtro Offerte"));
