@@ -92,11 +92,13 @@ TEST_F(Preventivi, FirstProcedureOfAYearIsNumberOneOnTheFirstDayWithTheDefaultCo
   EXPECT_TRUE(f.xckTipoComparazione->isEnabled());
 
   // No expiry date: saved only when the clerk says yes.
-  KvMessageScript::Clear();
-  KvMessageScript::Answer(mrNo);
-  f.xacPost->trigger();
-  EXPECT_EQ(Messaggi(), "Non hai impostato la data di scadenza. Vuoi continuare ugualmente?");
-  EXPECT_EQ(w->dmPuxPreventivi->xqcPreventivi->GetState(), KvState::Insert);
+  for (const int risposta : {mrNo, mrCancel}) {
+    KvMessageScript::Clear();
+    KvMessageScript::Answer(risposta);
+    f.xacPost->trigger();
+    EXPECT_EQ(Messaggi(), "Non hai impostato la data di scadenza. Vuoi continuare ugualmente?");
+    EXPECT_EQ(w->dmPuxPreventivi->xqcPreventivi->GetState(), KvState::Insert);
+  }
   KvMessageScript::Answer(mrYes);
   f.xacPost->trigger();
   ASSERT_EQ(w->dmPuxPreventivi->xqcPreventivi->GetState(), KvState::Browse) << Messaggi().toStdString();
