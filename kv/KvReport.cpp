@@ -653,13 +653,15 @@ class Layout {
     const bool tallerThanAPage = m.height > bodyBottom - bodyTop + 1e-6;
     if (!tallerThanAPage && y + m.height + keepWith > bodyBottom + 1e-6 && pageHasBody) newPage();
     while (y + m.height > bodyBottom + 1e-6) {
-      const double room = bodyBottom - y;
-      const double before = m.height;
-      Measured rest = split(m, room);
+      const Measured whole = m;
+      Measured rest = split(m, std::max(0.0, bodyBottom - y));
+      if (m.texts.empty() && m.others.empty() && !pageHasBody) {
+        m = whole;  // not one line fits an empty page: print it as it is
+        break;
+      }
       put(y, std::move(m));
       newPage();
       m = std::move(rest);
-      if (m.height >= before) break;  // nothing fits even an empty page: print it as it is
     }
     const double h = m.height;
     put(y, std::move(m));

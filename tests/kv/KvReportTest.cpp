@@ -183,6 +183,17 @@ TEST_F(KvReportTest, ATextLongerThanAPageGoesOnOverTheNextPages) {
   EXPECT_TRUE(pages[2].contains(QRegularExpression(QStringLiteral("Clausola numero 150 del capitolato\\s+Fine delle note"))));
   EXPECT_EQ(PdfWordsBelow(path, (297.0 - 18.0) / 25.4 * 72.0),
             QStringList({QStringLiteral("Pagina 1 di 3"), QStringLiteral("Pagina 2 di 3"), QStringLiteral("Pagina 3 di 3")}));
+
+  // A line taller than a page fits nowhere: it is printed as it is on the
+  // page after the full one, and the print ends.
+  TKvReport huge;
+  ASSERT_TRUE(KvOk(huge.SetTemplateText(QStringLiteral(R"(<report><page margins="10"/>
+    <title height="277"><text x="0" y="0" w="80" h="6">Pagina piena</text></title>
+    <summary height="5"><text x="0" y="0" w="190" h="5" size="1000" grow="1">X Y</text></summary>
+  </report>)"))));
+  const KvResult<TKvReportDocument> doc = huge.Prepare();
+  ASSERT_TRUE(KvOk(doc));
+  EXPECT_EQ(doc->PageCount(), 2);
 }
 
 // A header that would end a page alone goes over with its first row.
