@@ -655,6 +655,37 @@ TEST_F(Beneficiari, PersonTakenFromTheArchiveIsOfferedAndNotWrittenTwice) {
   EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM TANA_ANAGRAFICHE")), persone);
 }
 
+TEST_F(Beneficiari, EditingANaturalPersonAsksNoHomonymQuestionAboutItself) {
+  Programma p;
+  TfmBeneficiari* w = p.Apri();
+  ASSERT_NE(w, nullptr);
+  TfrBeneficiari* f = w->frBeneficiari;
+  TKvQueryCollection* c = w->dm->xqcBeneficiari;
+  ASSERT_TRUE(c->Locate(QStringLiteral("SBENRAGSOC"), QStringLiteral("Bianchi Marco")));
+  const int ana = c->FieldValue(QStringLiteral("IANAID")).toInt();
+  ASSERT_GT(ana, 0);
+  // Its stored code is the one its data give, as for a person saved here.
+  Exec(QStringLiteral("UPDATE TANA_ANAGRAFICHE SET IIOCTRLCODE = %1 WHERE IANAID = %2")
+           .arg(AbiTesto::CodiceControllo(QStringLiteral("Bianchi"), QStringLiteral("Marco"),
+                                          c->FieldValue(QStringLiteral("DANANASCITA")).toDate()))
+           .arg(ana));
+  const int persone = conta(QStringLiteral("SELECT COUNT(*) FROM TANA_ANAGRAFICHE"));
+  int domande = 0;
+  KvDialogScript::Drive<TfmCCIODialog>([&](TfmCCIODialog& dlg) {
+    ++domande;
+    dlg.CancelButton()->click();
+  });
+  f->xacEdit->trigger();
+  retype(f->xdeNote, QStringLiteral("Formatore antincendio"));
+  f->xacPost->trigger();
+  ASSERT_EQ(c->GetState(), KvState::Browse) << KvMessageScript::Texts().join('|').toStdString();
+  // The person is its own: nobody to ask about, the same row kept.
+  EXPECT_EQ(domande, 0);
+  EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM TANA_ANAGRAFICHE")), persone);
+  EXPECT_EQ(Scalar(QStringLiteral("SELECT IANAID FROM TBEN_BENEFICIARI WHERE SBENDESC = 'Formatore antincendio'")).toInt(),
+            ana);
+}
+
 TEST_F(Beneficiari, HistoricizedSupplierSavedAgainKeepsItsDate) {
   Programma p;
   TfmBeneficiari* w = p.Apri();
