@@ -174,6 +174,14 @@ TEST_F(Schede, TheFirstOfficeIsTheReferenceOneAndTheOnlyOfficeCanGo) {
   f.xacDelete->trigger();
   EXPECT_EQ(texts(), QStringList{QStringLiteral("Cancellare il record?")});
   EXPECT_TRUE(dm->xqcSedi->IsEmpty());
+
+  // The module marks a first office itself, whoever posts it unmarked.
+  dm->xqcSedi->Append();
+  dm->xqcSedi->SetFieldValue(QStringLiteral("SSEBINDIRIZZO"), QStringLiteral("Via Altra, 2"));
+  const KvStatus posted = dm->xqcSedi->Post();
+  ASSERT_TRUE(posted) << posted.error().toStdString();
+  EXPECT_EQ(conta("SELECT COUNT(*) FROM TSEB_SEDIBEN WHERE IBENID = 900 AND DDELETE IS NULL AND LSEBRIFERIMENTO = 1"),
+            1);
 }
 
 TEST_F(Schede, AnOfficeAddressIsCheckedBeforeItIsStored) {
