@@ -146,6 +146,7 @@ TEST(VotiPrezzo, MarksAroundTheReferencePrice) {
        10,
        true},
       {"unquoted rows count as 0", {0, 0, 80, 100, 120}, {7, 7, 6, 5, 4}, 80, false},
+      {"six below: spread", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 10, 10, 10}, {10, 9, 8, 8, 7, 6, 6, 4, 2, 1, 1, 1, 1}, 7, true},
       {"five below by rank: the lowest gets 11", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 10}, {11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 2}, 6, false},
       {"more than four above: spread down to 1",
        {10, 12, 100, 101, 102, 103, 104, 105},
