@@ -4,6 +4,7 @@
 #include "KvQueryCollection.h"
 #include "KvReportStore.h"
 
+#include <QDateTime>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPagedPaintDevice>
@@ -204,7 +205,30 @@ KvStatus TKvReportDocument::PaintAll(QPagedPaintDevice& device, int first, int l
   return {};
 }
 
-KvStatus TKvReportDocument::WritePdf(const QString& path) const {
+namespace {
+
+QByteArray xmpMetadata(const QString& title, const TKvReportDocument::PdfInfo& info) {
+  auto alt = [](const QString& v) {
+    return QStringLiteral("<rdf:Alt><rdf:li xml:lang=\"x-default\">%1</rdf:li></rdf:Alt>").arg(v.toHtmlEscaped());
+  };
+  const QString xml =
+      QStringLiteral(
+          "<?xpacket begin=\"\xFEFF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+          "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+          "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+          "xmlns:pdf=\"http://ns.adobe.com/pdf/1.3/\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\">"
+          "<dc:title>%1</dc:title><dc:creator><rdf:Seq><rdf:li>%2</rdf:li></rdf:Seq></dc:creator>"
+          "<dc:description>%3</dc:description><pdf:Producer>%4</pdf:Producer><xmp:CreatorTool>Pux</xmp:CreatorTool>"
+          "<xmp:CreateDate>%5</xmp:CreateDate>"
+          "</rdf:Description></rdf:RDF></x:xmpmeta>\n<?xpacket end=\"w\"?>")
+          .arg(alt(title), info.author.toHtmlEscaped(), alt(info.subject), info.producer.toHtmlEscaped(),
+               QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
+  return xml.toUtf8();
+}
+
+}  // namespace
+
+KvStatus TKvReportDocument::WritePdf(const QString& path, const PdfInfo& info) const {
   if (PageCount() == 0) return KvFail(QStringLiteral("Il report non ha pagine da stampare."));
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) {
@@ -215,6 +239,9 @@ KvStatus TKvReportDocument::WritePdf(const QString& path) const {
     pdf.setResolution(int(kDpi));
     pdf.setTitle(m_pages->title);
     pdf.setCreator(QStringLiteral("Pux"));
+    if (!info.author.isEmpty() || !info.subject.isEmpty() || !info.producer.isEmpty()) {
+      pdf.setDocumentXmpMetadata(xmpMetadata(m_pages->title, info));
+    }
     if (KvStatus s = PaintAll(pdf); !s) {
       file.cancelWriting();
       return s;
@@ -726,8 +753,8 @@ KvResult<TKvReportDocument> TKvReport::Prepare() {
   return TKvReportDocument(std::move(pages));
 }
 
-KvStatus TKvReport::ExportPdf(const QString& path) {
+KvStatus TKvReport::ExportPdf(const QString& path, const TKvReportDocument::PdfInfo& info) {
   const KvResult<TKvReportDocument> doc = Prepare();
   if (!doc) return doc.failure();
-  return doc->WritePdf(path);
+  return doc->WritePdf(path, info);
 }

@@ -37,8 +37,15 @@ class TKvReportDocument {
   // The pages first..last (0-based, -1: to the end) on a PDF writer or a
   // printer (origin at the paper's corner).
   KvStatus PaintAll(QPagedPaintDevice& device, int first = 0, int last = -1) const;
+  // What a PDF file tells about itself besides its title (kept in the
+  // file's XMP metadata, which document readers show).
+  struct PdfInfo {
+    QString author;
+    QString subject;
+    QString producer;
+  };
   // The PDF file, written whole or not at all.
-  KvStatus WritePdf(const QString& path) const;
+  KvStatus WritePdf(const QString& path, const PdfInfo& info = {}) const;
 
  private:
   std::shared_ptr<const Pages> m_pages;
@@ -74,7 +81,7 @@ class TKvReport {
 
   KvResult<TKvReportDocument> Prepare();
   // Prepare and write the PDF; no file on failure.
-  KvStatus ExportPdf(const QString& path);
+  KvStatus ExportPdf(const QString& path, const TKvReportDocument::PdfInfo& info = {});
 
  private:
   std::shared_ptr<const KvRpt::Template> m_template;

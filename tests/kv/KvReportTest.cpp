@@ -240,6 +240,17 @@ TEST_F(KvReportTest, PicturesArePrintedByName) {
   ASSERT_EQ(rows.size(), 1) << rows.join(u'|').toStdString();
   EXPECT_TRUE(rows[0].contains(QRegularExpression(QStringLiteral("\\b64\\s+48\\b")))) << rows[0].toStdString();
   EXPECT_TRUE(PdfPages(path).value(0).contains(QStringLiteral("Intestazione")));
+
+  // Author, subject and producer of an exported file (a quote request sent by mail).
+  ASSERT_TRUE(KvOk(report.ExportPdf(path, {QStringLiteral("Liceo Manzoni"), QStringLiteral("Richiesta di preventivo <n. 7>"),
+                                           QStringLiteral("Segreteria")})));
+  QProcess info;
+  info.start(QStringLiteral("pdfinfo"), {QStringLiteral("-meta"), path});
+  ASSERT_TRUE(info.waitForFinished(30000));
+  const QString meta = QString::fromUtf8(info.readAllStandardOutput());
+  EXPECT_TRUE(meta.contains(QStringLiteral("<rdf:li>Liceo Manzoni</rdf:li>"))) << meta.toStdString();
+  EXPECT_TRUE(meta.contains(QStringLiteral("Richiesta di preventivo &lt;n. 7&gt;</rdf:li>")));
+  EXPECT_TRUE(meta.contains(QStringLiteral("<pdf:Producer>Segreteria</pdf:Producer>")));
 }
 
 // A print that cannot be made says why, in Italian, and writes no file
