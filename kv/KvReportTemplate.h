@@ -66,7 +66,6 @@ struct Band {
   std::vector<LineObject> lines;
   std::vector<BoxObject> boxes;
   int line = 0;
-  bool empty() const { return height <= 0 && texts.empty(); }
 };
 
 // A band repeated for each row of a data set, with its own header and
