@@ -45,6 +45,15 @@ TEST_F(Criteri, DetailsFollowTheCriterionUnderTheCursorHeaviestFirst) {
                 .toString(),
             "1/7");
 
+  // A detail being typed is stored before the list moves to another
+  // criterion.
+  d.xacInsert->trigger();
+  PuxTestInput::retype(d.xdeCodice, "SEGUE");
+  ASSERT_TRUE(criteri->Locate("ICRCID", 2));
+  EXPECT_EQ(Errori(), "");
+  EXPECT_EQ(Scalar("SELECT ICRCID FROM TDEC_DETTCRITERI WHERE SDECDESCS = 'SEGUE'").toInt(), 1);
+  ASSERT_TRUE(criteri->Locate("ICRCID", 1));
+
   // A detail typed under a criterion still being typed stores the criterion first.
   TfrPuxCriteri& c = *w->frPuxCriteri;
   c.xacInsert->trigger();

@@ -711,4 +711,12 @@ TEST_F(Preventivi, SortQuickSearchAndCloseGoThroughTheSave) {
   f.xacCancel->trigger();
 }
 
+// Without a working institute and year the window says so and stays shut.
+TEST_F(Preventivi, NoWindowWithoutAWorkingYear) {
+  Contesto.EsercizioFin = -1;
+  Programma p;
+  EXPECT_EQ(p.Apri<TfmPuxPreventivi>("xafPreventivi"), nullptr);
+  EXPECT_EQ(Messaggi(), TestoEsercizioNonValido());
+}
+
 }  // namespace
