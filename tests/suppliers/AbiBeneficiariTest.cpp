@@ -225,6 +225,12 @@ TEST_F(Beneficiari, PersonFieldsRefuseWhatTheNormaliserWouldChange) {
   // A refused save writes nothing at all.
   EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM TANA_ANAGRAFICHE")), persone + accettati);
   EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM TBEN_BENEFICIARI")), fornitori + accettati);
+  // Persons typed without fiscal code, or with blanks only, have none
+  // (NULL), not an empty one.
+  ASSERT_TRUE(nuovaPersona(QStringLiteral("Neri"), QStringLiteral("Luca"), d, QStringLiteral("   ")));
+  EXPECT_TRUE(Scalar(QStringLiteral("SELECT SANACODFISCALE FROM TANA_ANAGRAFICHE WHERE IANAID = %1")
+                         .arg(dmBeneficiari()->Ben.iAnaId))
+                  .isNull());
   // A surname with its apostrophe is stored as typed, keyed without it.
   EXPECT_EQ(Scalar(QStringLiteral("SELECT SANACOGNOMENOMEIDX FROM TANA_ANAGRAFICHE WHERE SANACOGNOME = 'D''Amico'")),
             QStringLiteral("DAMICOANNA"));
