@@ -4,6 +4,7 @@
 #include "KvCloseOnSignal.h"
 #include "PuxFinestre.h"
 #include "PuxRigaComando.h"
+#include "PuxStampeFinestre.h"
 
 int main(int argc, char** argv) {
   // Before the database engine starts its threads, which must never take
@@ -14,5 +15,6 @@ int main(int argc, char** argv) {
   AbzRegistraFinestre();
   FenRegistraFinestre();
   PuxRegistraFinestre();
+  PuxStampeRegistraFinestre();
   return PuxRigaComando(argc, argv);
 }
