@@ -1,6 +1,7 @@
 #include "PuxStampeFinestre.h"
 
 #include "KvWindowFactory.h"
+#include "PuxFFirme.h"
 #include "PuxFInserimentoFirme.h"
 
 namespace {
@@ -14,4 +15,5 @@ void registra(const char* classe) {
 
 void PuxStampeRegistraFinestre() {
   registra<TfmPuxInserimentoFirmeRPT>("TfmPuxInserimentoFirmeRPT");
+  registra<TfmPuxFirme>("TfmPuxFirme");
 }

@@ -106,8 +106,8 @@ TdmPuxAttivazioni::TdmPuxAttivazioni(QObject* parent) : TdmKvAttivazioni(parent)
   };
   par.AfterExecute = std::bind(&TdmPuxAttivazioni::xacParametriAfterExecute, this, _1);
 
-  // The signatories archive of the framework add-on.
-  TKvAttForm& firme = form("xafFirme", "Firme", strumenti, 1, 7, "TfmKvFirme");
+  // The signatories archive.
+  TKvAttForm& firme = form("xafFirme", "Firme", strumenti, 1, 7, "TfmPuxFirme");
   firme.BeforeExecute = [](TKvAttCommand&, bool& cancel) {
     if (!EsercizioValido(Contesto.DwgId, Contesto.EsercizioFin)) {
       MsgEsercizioNonValido();

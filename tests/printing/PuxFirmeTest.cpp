@@ -123,3 +123,87 @@ TEST_F(Firme, OpensOnTheProposedNamesWithNoDateAndCancelSignsNothing) {
 }
 
 }  // namespace
+
+// The signatories archive the "Firme" command opens.
+#include "PuxFFirme.h"
+#include "PuxStampeFinestre.h"
+#include "KvQueryCollection.h"
+#include "TKvDBLookupEdit.h"
+#include "TdmPuxAttivazioni.h"
+#include "TdmPuxParametri.h"
+#include "TfmPuxMain.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+namespace {
+
+class ArchivioFirme : public Firme {};
+
+TEST_F(ArchivioFirme, TheCommandOpensTheInstitutesSignatoriesWithoutTheDeletedOrOtherOnes) {
+  PuxStampeRegistraFinestre();
+  Exec(QStringLiteral("INSERT INTO TFIR_FIRME (IFIRID, SFIRNOME, IQUFID, IDWGID, DSTART) "
+                      "VALUES (900, 'Dirigente di un altro istituto', 1, 2, '2022-09-01')"));
+  TdmPuxAttivazioni registro;
+  TdmPuxParametri parametri;
+  TfmPuxMain main{registro, parametri};
+  ASSERT_TRUE(registro.Run(QStringLiteral("xafFirme")));
+  EXPECT_TRUE(KvMessageScript::Texts().isEmpty());
+  QMdiSubWindow* sotto = main.MdiArea()->currentSubWindow();
+  ASSERT_NE(sotto, nullptr);
+  auto* finestra = qobject_cast<TfmPuxFirme*>(sotto->widget());
+  ASSERT_NE(finestra, nullptr);
+  EXPECT_EQ(finestra->windowTitle(), QStringLiteral("Firme"));
+  const TKvQueryCollection& firme = *finestra->dmFirme->xqcFirme;
+  ASSERT_TRUE(firme.Active());
+  EXPECT_EQ(firme.RecordCount(), 8);
+  EXPECT_FALSE(const_cast<TKvQueryCollection&>(firme).Locate(QStringLiteral("SFIRNOME"), QStringLiteral("Dott. Franco Guideti")));
+}
+
+TEST_F(ArchivioFirme, ASignatoryIsStoredOnlyWhole_AndDeletingOnlyMarksIt) {
+  TdmPuxFirme dm;
+  TfrPuxFirme f(dm);
+  ASSERT_TRUE(dm.Apri());
+  struct Caso {
+    const char* nome;
+    QVariant qualifica;
+    QString nome_;
+    QString dal, al;
+    QString messaggio;
+  };
+  const QList<Caso> casi = {
+      {"no qualification", QVariant(), "Sig. Rossi", "01/09/2026", "", "Il campo 'Qualifica' deve avere un valore."},
+      {"blank name", 2, "   ", "01/09/2026", "", "Il campo 'Nome' deve avere un valore."},
+      {"no start", 2, "Sig. Rossi", "", "", "Il campo 'Valida dal' deve avere un valore."},
+      {"ends before it starts", 2, "Sig. Rossi", "01/09/2026", "31/08/2026",
+       "La data di fine validità non può precedere quella di inizio."},
+      {"whole", 2, "Sig. Rossi", "01/09/2026", "01/09/2026", ""},
+  };
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(c.nome);
+    KvMessageScript::Clear();
+    if (dm.xqcFirme->GetState() == KvState::Browse) f.xacInsert->trigger();
+    dm.xqcFirme->SetFieldValue(QStringLiteral("IQUFID"), c.qualifica);
+    f.xleQualifica->RefreshFromField();
+    PuxTestInput::retype(f.xdeNome, c.nome_);
+    PuxTestInput::retype(f.xddInizio->LineEdit(), c.dal);
+    PuxTestInput::retype(f.xddFine->LineEdit(), c.al);
+    f.xacPost->trigger();
+    EXPECT_EQ(KvMessageScript::Texts(), c.messaggio.isEmpty() ? QStringList{} : QStringList{c.messaggio});
+  }
+  EXPECT_EQ(dm.xqcFirme->GetState(), KvState::Browse);
+  const QString nuovo = QStringLiteral("SELECT IFIRID FROM TFIR_FIRME WHERE SFIRNOME = 'Sig. Rossi' AND IDWGID = 1");
+  const QVariant id = Scalar(nuovo);
+  ASSERT_FALSE(id.isNull());
+  EXPECT_EQ(dm.xqcFirme->FieldValue(QStringLiteral("SQUADETTLDESC")).toString(),
+            QStringLiteral("Direttore dei Servizi Generali e Amministrativi"));
+
+  KvMessageScript::Clear();
+  KvMessageScript::Answer(mrYes);
+  f.xacDelete->trigger();
+  EXPECT_EQ(KvMessageScript::Texts().size(), 1);
+  EXPECT_FALSE(dm.xqcFirme->Locate(QStringLiteral("IFIRID"), id));
+  EXPECT_FALSE(Scalar(QStringLiteral("SELECT DDELETE FROM TFIR_FIRME WHERE IFIRID = %1").arg(id.toInt())).isNull());
+}
+
+}  // namespace
