@@ -55,6 +55,7 @@ struct Caso {
   QStringList messaggi;      // texts shown, in order
   bool chiude;               // OK closes the window
   const char* fuoco;         // the field the clerk is sent back to
+  QString firmata = QString();  // the date handed to the print when not the one typed
 };
 
 TEST_F(Firme, OkRunsEveryCheckInOrderAndStaysOnTheFieldDeclined) {
@@ -65,6 +66,7 @@ TEST_F(Firme, OkRunsEveryCheckInOrderAndStaysOnTheFieldDeclined) {
   const QString dsga = QStringLiteral("Dott. Franco Guidetti");
   const QList<Caso> casi = {
       {"everything filled, today", ds, dsga, adesso, {}, {}, true, ""},
+      {"today typed short is handed on in full", ds, dsga, oggi.toString("d/M/yy"), {}, {}, true, "", adesso},
       {"no director, go on", ds, "  ", adesso, {mrYes}, {kFirme}, true, ""},
       {"no director, stop", ds, "  ", adesso, {mrNo}, {kFirme}, false, "edFirmaDirettore"},
       {"both empty, stop: the head's field", "", "", adesso, {mrNo}, {kFirme}, false, "edFirmaDirigenteScolastico"},
@@ -103,7 +105,7 @@ TEST_F(Firme, OkRunsEveryCheckInOrderAndStaysOnTheFieldDeclined) {
     if (firme) {
       EXPECT_EQ(firme->dirigente, c.dirigente);
       EXPECT_EQ(firme->direttore, c.direttore);
-      EXPECT_EQ(firme->dataApprovazione, c.data);
+      EXPECT_EQ(firme->dataApprovazione, c.firmata.isEmpty() ? c.data : c.firmata);
     }
   }
 }
