@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <map>
 
 namespace {
 
@@ -37,6 +38,12 @@ struct Options {
   bool demo = false, help = false, exitWhenReady = false;
   QString unknown;
 };
+
+// Commands of the subsystems above the shell, by name.
+std::map<QString, PuxComandoRiga>& comandiRegistrati() {
+  static std::map<QString, PuxComandoRiga> comandi;
+  return comandi;
+}
 
 Options parse(const QStringList& args) {
   Options o;
@@ -177,6 +184,15 @@ int runProgram(const Options& o, QElapsedTimer& sinceStart) {
 
 }  // namespace
 
+namespace {
+QString comandiAggiuntivi() {
+  if (comandiRegistrati().empty()) return QString();
+  QString text = QStringLiteral("\nAltri comandi:\n");
+  for (const auto& [nome, comando] : comandiRegistrati()) text += QStringLiteral("  pux %1\n").arg(comando.uso);
+  return text;
+}
+}  // namespace
+
 QString PuxTestoAiuto() {
   return QStringLiteral(
       "Pux - gestione acquisti\n"
@@ -197,7 +213,12 @@ QString PuxTestoAiuto() {
       "Senza --database si usa PUX_DATABASE, altrimenti l'impostazione database/path del file di\n"
       "configurazione, altrimenti il database dimostrativo nella cartella dati (creato al primo avvio).\n"
       "Variabili: PUX_ROOT (cartella di installazione), PUX_DATA (cartella dati), PUX_CONFIG (file di\n"
-      "configurazione), PUX_DB_USER, PUX_DB_PASSWORD (credenziali del server).\n");
+      "configurazione), PUX_DB_USER, PUX_DB_PASSWORD (credenziali del server).\n")
+      + comandiAggiuntivi();
+}
+
+void PuxRegistraComandoRiga(const QString& nome, PuxComandoRiga comando) {
+  comandiRegistrati()[nome] = std::move(comando);
 }
 
 int PuxRigaComando(int argc, char** argv) {
@@ -205,6 +226,14 @@ int PuxRigaComando(int argc, char** argv) {
   sinceStart.start();
   QStringList args;
   for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+  // A subsystem's command parses its own options.
+  if (args.size() > 1) {
+    const auto found = comandiRegistrati().find(args.at(1));
+    if (found != comandiRegistrati().end()) {
+      QCoreApplication app(argc, argv);
+      return found->second.esegui(args.mid(2), out(), err());
+    }
+  }
   const Options o = parse(args);
   if (!o.unknown.isEmpty()) return usage(QStringLiteral("Opzione non riconosciuta: %1").arg(o.unknown));
   if (o.help) {

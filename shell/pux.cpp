@@ -2,6 +2,7 @@
 #include "AbzFinestre.h"
 #include "FenFinestre.h"
 #include "KvCloseOnSignal.h"
+#include "PuxCMail.h"
 #include "PuxFinestre.h"
 #include "PuxRigaComando.h"
 #include "PuxStampeFinestre.h"
@@ -16,5 +17,6 @@ int main(int argc, char** argv) {
   FenRegistraFinestre();
   PuxRegistraFinestre();
   PuxStampeRegistraFinestre();
+  MailRegistraFinestre();
   return PuxRigaComando(argc, argv);
 }
