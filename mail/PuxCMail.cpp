@@ -11,8 +11,10 @@
 #include <QFileInfo>
 #include <QMessageAuthenticationCode>
 #include <QMimeDatabase>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTextStream>
 #include <QUuid>
 
@@ -392,9 +394,27 @@ KvStatus TMail::SpedisciMessaggio(const TMailMessaggio& messaggio) const {
   return KvFail(text, detail);
 }
 
-KvStatus TMail::InviaMailEsterna(const QStringList&, const QString&, const QString&, const QString&, const QString&,
-                                 const QString&, const QString&) const {
-  return KvFail(QStringLiteral("Invio tramite il programma di posta del computer non disponibile: usare l'invio diretto."));
+KvStatus TMail::InviaMailEsterna(const QStringList& allegati, const QString& oggetto, const QString& indirizzo,
+                                 const QString&, const QString&, const QString&, const QString& testo) const {
+  // The desktop's mail handler gets the message ready for the user to send;
+  // the sender is the account of the user's own mail program.
+  const QString tool = QStandardPaths::findExecutable(QStringLiteral("xdg-email"));
+  if (tool.isEmpty())
+    return KvFail(QStringLiteral("Invio tramite il programma di posta del computer non disponibile: usare l'invio diretto."));
+  QStringList args{QStringLiteral("--utf8")};
+  if (!oggetto.isEmpty()) args << QStringLiteral("--subject") << oggetto;
+  if (!testo.isEmpty()) args << QStringLiteral("--body") << testo;
+  for (const QString& path : allegati)
+    if (QFileInfo(path).isFile()) args << QStringLiteral("--attach") << QFileInfo(path).absoluteFilePath();
+  if (!indirizzo.trimmed().isEmpty()) {
+    if (!indirizzoValido(indirizzo))
+      return KvFail(QStringLiteral("Indirizzo del destinatario non valido: \"%1\".").arg(indirizzo));
+    args << indirizzo.trimmed();
+  }
+  // Detached: a mail program started for the purpose stays open after us.
+  if (!QProcess::startDetached(tool, args))
+    return KvFail(QStringLiteral("Impossibile inviare il messaggio di posta: (-1)"), tool);
+  return {};
 }
 
 QString TMail::CartellaPreventivi() const {

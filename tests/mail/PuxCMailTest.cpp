@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThread>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -27,7 +28,7 @@ namespace {
 // Receives messages and writes each one, parsed back with python's email
 // module, as N.json in the folder; accepts the login pux / segreta.
 const char* const kServer = R"PY(
-import asyncio, json, os, socket, sys
+import asyncio, json, os, socket, ssl, subprocess, sys
 from aiosmtpd.controller import Controller
 from aiosmtpd.smtp import AuthResult
 import email, email.policy
@@ -51,9 +52,19 @@ class Handler:
             json.dump(out, f)
         return '250 OK'
 def auth(server, session, envelope, mechanism, data):
+    with open(os.path.join(folder, 'auth.txt'), 'a') as f: f.write(data.login.decode() + '\n')
     ok = data.login == b'pux' and data.password == b'segreta'
     return AuthResult(success=ok, handled=False, auth_data=data)
-c = Controller(Handler(), hostname='127.0.0.1', port=port, authenticator=auth, auth_require_tls=False)
+tls = None
+if len(sys.argv) > 2:  # offer STARTTLS with a certificate of our own
+    cert, key = os.path.join(folder, 'cert.pem'), os.path.join(folder, 'key.pem')
+    subprocess.run(['openssl', 'req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-days', '1', '-subj', '/CN=127.0.0.1',
+                    '-addext', 'subjectAltName=IP:127.0.0.1', '-keyout', key, '-out', cert],
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    tls = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+    tls.load_cert_chain(cert, key)
+c = Controller(Handler(), hostname='127.0.0.1', port=port, authenticator=auth, auth_require_tls=False,
+               tls_context=tls, require_starttls=False)
 c.start()
 print('PORT %d' % port, flush=True)
 sys.stdin.read()
@@ -109,11 +120,13 @@ class MailFixture {
 
 class SmtpServer {
  public:
-  SmtpServer() {
+  explicit SmtpServer(bool offerTls = false) {
     const QString python = pythonWithAiosmtpd();
     if (python.isEmpty()) return;
     QDir().mkpath(inbox());
-    m_process.start(python, {QStringLiteral("-c"), QString::fromUtf8(kServer), inbox()});
+    QStringList args{QStringLiteral("-c"), QString::fromUtf8(kServer), inbox()};
+    if (offerTls) args << QStringLiteral("tls");
+    m_process.start(python, args);
     if (!m_process.waitForStarted(10000)) return;
     while (m_process.waitForReadyRead(20000)) {
       const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
@@ -249,6 +262,21 @@ TEST(PuxCMail, LoginRefusedOrAcceptedAndUnreachableServer) {
   }
 }
 
+TEST(PuxCMail, ServerOfferingStartTlsIsNeverSentTheLoginInClear) {
+  MailFixture fx;
+  SmtpServer server(true);
+  ASSERT_NE(server.port, 0);
+  fx.WriteSettings(Settings(server.port, QStringLiteral("True"), *TMail::CifraPassword(QStringLiteral("segreta"))));
+  // the server's certificate is its own, unknown to the system: the
+  // protected connection is refused rather than falling back to plain
+  const KvStatus sent = TMail().InviaMail(QStringLiteral("Prova"), QStringLiteral("Testo"), {},
+                                          {QStringLiteral("info@cartoleriaestense.it")});
+  ASSERT_FALSE(sent);
+  EXPECT_TRUE(sent.error().startsWith(QLatin1String("Connessione protetta con il server di posta non riuscita"))) << Why(sent);
+  EXPECT_FALSE(QFileInfo::exists(server.inbox() + QStringLiteral("/auth.txt"))) << "login sent in clear";
+  EXPECT_TRUE(server.Received().isEmpty());
+}
+
 TEST(PuxCMail, SettingsFileKeysAndDefaults) {
   MailFixture fx;
   struct Case {
@@ -352,4 +380,35 @@ TEST_F(PuxCMailDb, SupplierAddressesLeaveOutDeletedOnes) {
   EXPECT_EQ(*seat, QStringLiteral("Istituto Comprensivo Statale \"Galileo Galilei\""));
   Exec(QStringLiteral("UPDATE TDWGSED SET LDWGSEDPRINCIPALE = 1 - LDWGSEDPRINCIPALE WHERE IDWGID = 1"));
   EXPECT_EQ(*mail.SedeIstituto(), QStringLiteral("Scuola primaria \"Giovanni Pascoli\""));
+}
+
+TEST(PuxCMail, MailProgramGetsTheMessageWithItsAttachment) {
+  MailFixture fx;
+  // the desktop's mail handler, recording what it is handed
+  const QString bin = fx.dir.path() + QStringLiteral("/bin");
+  QDir().mkpath(bin);
+  const QString record = fx.dir.path() + QStringLiteral("/handed.txt");
+  {
+    QFile tool(bin + QStringLiteral("/xdg-email"));
+    ASSERT_TRUE(tool.open(QIODevice::WriteOnly));
+    tool.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1.tmp'\nmv '%1.tmp' '%1'\n")
+                   .arg(record)
+                   .toUtf8());
+    tool.setPermissions(tool.permissions() | QFileDevice::ExeOwner);
+  }
+  const QString attachment = fx.dir.path() + QStringLiteral("/Richiesta è.pdf");
+  QFile(attachment).open(QIODevice::WriteOnly);
+  ScopedEnv path("PATH", bin + QStringLiteral(":") + qEnvironmentVariable("PATH"));
+  const KvStatus handed = TMail().InviaMailEsterna({attachment, fx.dir.path() + QStringLiteral("/manca.pdf")},
+                                                   QStringLiteral("Richiesta di preventivo"), QStringLiteral("info@ditta.it"),
+                                                   QString(), QStringLiteral("segreteria@scuola.it"), QString(),
+                                                   QStringLiteral("Testo"));
+  ASSERT_TRUE(handed) << Why(handed);
+  QFile f(record);
+  for (int i = 0; i < 100 && !f.exists(); ++i) QThread::msleep(50);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+            (QStringList{QStringLiteral("--utf8"), QStringLiteral("--subject"), QStringLiteral("Richiesta di preventivo"),
+                         QStringLiteral("--body"), QStringLiteral("Testo"), QStringLiteral("--attach"), attachment,
+                         QStringLiteral("info@ditta.it")}));
 }
