@@ -36,6 +36,11 @@ folder = sys.argv[1]
 s = socket.socket(); s.bind(('127.0.0.1', 0)); port = s.getsockname()[1]; s.close()
 class Handler:
     count = 0
+    async def handle_RCPT(self, server, session, envelope, address, options):
+        if address.startswith('sconosciuto@'):
+            return '550 5.1.1 Casella sconosciuta'
+        envelope.rcpt_tos.append(address)
+        return '250 OK'
     async def handle_DATA(self, server, session, envelope):
         msg = email.message_from_bytes(envelope.original_content, policy=email.policy.default)
         body = msg.get_body(preferencelist=('plain',))
@@ -232,16 +237,21 @@ TEST(PuxCMail, LoginRefusedOrAcceptedAndUnreachableServer) {
   const auto bad = TMail::CifraPassword(QStringLiteral("sbagliata"));
   ASSERT_TRUE(good && bad);
 
+  const QString known = QStringLiteral("ordini@ditta.it");
   struct Case {
     const char* what;
     QStringList settings;
-    QString error;  // empty: sent
+    QString secondRecipient;  // one refused recipient refuses the message, not just that address
+    QString error;            // empty: sent
   } cases[] = {
-      {"right password", Settings(server.port, QStringLiteral("True"), *good), QString()},
-      {"wrong password", Settings(server.port, QStringLiteral("1"), *bad),
+      {"right password", Settings(server.port, QStringLiteral("True"), *good), known, QString()},
+      {"wrong password", Settings(server.port, QStringLiteral("1"), *bad), known,
        QStringLiteral("Il server di posta ha rifiutato l'accesso")},
-      {"nobody listening", Settings(FreePort()), QStringLiteral("Impossibile collegarsi al server di posta in uscita 127.0.0.1")},
-      {"no server", {QStringLiteral("MAIL_SENDER=segreteria@scuola.example.it")},
+      {"unknown recipient", Settings(server.port), QStringLiteral("sconosciuto@ditta.it"),
+       QStringLiteral("Il server di posta ha rifiutato il messaggio. Risposta del server: 550 5.1.1 Casella sconosciuta")},
+      {"nobody listening", Settings(FreePort()), known,
+       QStringLiteral("Impossibile collegarsi al server di posta in uscita 127.0.0.1")},
+      {"no server", {QStringLiteral("MAIL_SENDER=segreteria@scuola.example.it")}, known,
        QStringLiteral("Server di posta in uscita non settato!")},
   };
   int expectedReceived = 0;
@@ -249,7 +259,7 @@ TEST(PuxCMail, LoginRefusedOrAcceptedAndUnreachableServer) {
     SCOPED_TRACE(c.what);
     fx.WriteSettings(c.settings);
     const KvStatus sent = TMail().InviaMail(QStringLiteral("Prova"), QStringLiteral("Testo"), {},
-                                            {QStringLiteral("info@cartoleriaestense.it")});
+                                            {QStringLiteral("info@cartoleriaestense.it"), c.secondRecipient});
     if (c.error.isEmpty()) {
       ASSERT_TRUE(sent) << Why(sent);
       ++expectedReceived;
