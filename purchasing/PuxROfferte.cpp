@@ -1,5 +1,6 @@
 #include "PuxROfferte.h"
 
+#include "AbzUGiacenze.h"
 #include "FenUCodici.h"
 #include "FenUDatabase.h"
 #include "KvDbControls.h"
@@ -97,8 +98,9 @@ class DelegatoDettaglio : public QStyledItemDelegate {
   mutable QPersistentModelIndex m_indice;
 };
 
-// Prices and amounts show three to six decimals, as the school chose.
-int decimaliPrezzi() { return 3 + std::clamp(Contesto.Decimali < 0 ? 2 : Contesto.Decimali, 0, 3); }
+// Prices and amounts show three to six decimals as the school chose, and
+// two, money as usual, while it has chosen none: as everywhere else.
+int decimaliPrezzi() { return DecimaliPrezzi(); }
 
 QString prezzo(const QVariant& v) {
   return v.isNull() ? QString() : KvNumberText::Format(v.toDouble(), decimaliPrezzi(), true);

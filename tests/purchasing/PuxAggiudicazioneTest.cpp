@@ -137,6 +137,7 @@ TEST(VotiPrezzo, MarksAroundTheReferencePrice) {
     bool stirati;
   } casi[] = {
       {"three prices", {100, 120, 150}, {7, 6, 5}, 120, false},
+      {"the mean is one of the prices: that price", {10, 20, 30}, {7, 6, 5}, 20, false},
       {"duplicates take their value's mark", {10, 10, 20}, {6, 6, 5}, 10, false},
       {"a single price", {42.5}, {6}, 42.5, false},
       {"mean exactly between two prices: the lower", {10, 20, 30, 40, 50, 60, 70, 80}, {9, 8, 7, 6, 5, 4, 3, 2}, 40, false},
@@ -417,6 +418,7 @@ TEST_F(Aggiudicazione, GlobalTheHighestWeightedSumWinsPriceOnlyWhenNobodyScores)
     int vince;                                  // supplier, 0: nobody
     const char* dopo;                           // IOFFMARCATO of suppliers 1..4 after, "-" null
     PuxMotivoAggiudicazione motivo;
+    bool perArticolo = false;  // the procedure is compared per article
   } casi[] = {
       {"the highest sum, whatever the price",
        {{"900", "5", "5"}, {"1500", "8", "4"}, {"800", "2", "1"}, {"700", nullptr, nullptr}},
@@ -438,13 +440,19 @@ TEST_F(Aggiudicazione, GlobalTheHighestWeightedSumWinsPriceOnlyWhenNobodyScores)
        0,
        "7777",
        PuxMotivoAggiudicazione::NessunVincitore},
+      {"a procedure compared per article: nobody wins, the offers with marks lose",
+       {{"900", "5", "5"}, {"1500", "8", "4"}, {"800", nullptr, nullptr}, {nullptr, "1", "1"}},
+       0,
+       "0070",
+       PuxMotivoAggiudicazione::NessunVincitore,
+       true},
   };
   int pre = 30;
   for (const auto& c : casi) {
     SCOPED_TRACE(c.caso);
     ++pre;
     Criterio(pre, "5");
-    Procedura(pre, true, pre);
+    Procedura(pre, !c.perArticolo, pre);
     for (int b = 1; b <= 4; ++b) {
       const int off = Offerta(pre, b, c.offerte[b - 1].importo);
       // An earlier value that only offers with marks lose.
@@ -455,7 +463,7 @@ TEST_F(Aggiudicazione, GlobalTheHighestWeightedSumWinsPriceOnlyWhenNobodyScores)
       }
     }
     Scrivi();
-    ASSERT_EQ(ModoAggiudicazione(pre).value_or(-1), AggiudicaGlobale);
+    ASSERT_EQ(ModoAggiudicazione(pre).value_or(-1), c.perArticolo ? AggiudicaPerArticolo : AggiudicaGlobale);
     const KvResult<PuxAggiudicazione> esito = CalcolaProspetto(AggiudicaGlobale, pre);
     ASSERT_TRUE(esito.ok()) << esito.detail().toStdString();
     QString dopo;

@@ -282,6 +282,43 @@ TEST_F(Offerte, AnOfferIsWrittenWithItsPricesAndMarksOrNotAtAll) {
   EXPECT_EQ(Conta("SELECT COUNT(*) FROM TPTO_PUNTIOFFERTA"), voti + 6);
 }
 
+// Prices and the amount show the decimals the school chose (three to six),
+// two while it has chosen none; the price saved keeps all that was typed.
+TEST_F(Offerte, PricesShowTheChosenDecimalsAndAreSavedAsTyped) {
+  Procedure();
+  const struct {
+    int decimali;
+    const char* prezzo;
+    const char* importo;
+  } casi[] = {{0, "1,235", "2,469"}, {3, "1,234567", "2,469134"}, {-1, "1,23", "2,47"}};
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.decimali);
+    Contesto.Decimali = c.decimali;
+    Programma p;
+    TfmPuxOfferte* w = Apri(p);
+    ASSERT_NE(w, nullptr);
+    TfrPuxOfferte& f = *w->frPuxOfferte;
+    Nuova(f, 1000);
+    TKvDBGrid* g = f.grDettaglioOfferte;
+    const int riga = Riga(*f.dm->xqcDettagli, "IDARTPREVENTIVO", 1001);  // quantity 2
+    ASSERT_GE(riga, 0);
+    ASSERT_TRUE(f.ImpostaCella(g, riga, "IMPORTOARTICOLO", "1,234567"));
+    EXPECT_EQ(g->model()->index(riga, g->Model()->ColumnOfField("IMPORTOARTICOLO")).data().toString(),
+              QLatin1String(c.prezzo));
+    EXPECT_EQ(f.xdnImporto->text(), QLatin1String(c.importo));
+    if (c.decimali >= 0) {
+      f.xacCancel->trigger();
+      continue;
+    }
+    f.xacPost->trigger();
+    ASSERT_EQ(f.dm->xqcOfferte->GetState(), KvState::Browse) << Messaggi().toStdString();
+    EXPECT_EQ(Scalar("SELECT CAST(A.FOFFARTIMPORTO AS VARCHAR(40)) || ' ' || CAST(O.FOFFIMPORTO AS VARCHAR(40)) FROM "
+                     "TOFFART A JOIN TOFF_OFFERTE O ON O.IOFFID = A.IOFFID WHERE A.IPREARTID = 1001")
+                  .toString(),
+              QStringLiteral("1.234567 2.469134"));
+  }
+}
+
 TEST_F(Offerte, MarksOutsideZeroToTenAreRefusedAndSetToZero) {
   Procedure();
   Programma p;

@@ -184,6 +184,8 @@ TEST_F(Prospetto, ADoubleClickChoosesTheWinnerAndTheSaveWritesExactlyTheMarksSho
   // Two winners of one article written by another program: the chart shows
   // one, and the save keeps that one alone.
   Exec(QStringLiteral("UPDATE TOFFART SET IOFFARTMARCATO = 1 WHERE IOFFARTID = 61"));
+  // A price row the supplier left without a price.
+  Exec(QStringLiteral("UPDATE TOFFART SET FOFFARTIMPORTO = 0 WHERE IOFFARTID = 62"));
   Programma p;
   TfmPuxPrevProspetto* w = Apri(p);
   ASSERT_NE(w, nullptr);
@@ -196,6 +198,8 @@ TEST_F(Prospetto, ADoubleClickChoosesTheWinnerAndTheSaveWritesExactlyTheMarksSho
   EXPECT_FALSE(Lime(g, Riga(f, 33), 6));
 
   DoppioClick(g, r31, 8);  // "NON PERVENUTA": nothing
+  ASSERT_EQ(Testo(g, Riga(f, 34), 6), QStringLiteral("NON PERVENUTA"));
+  DoppioClick(g, Riga(f, 34), 6);  // priced 0: nothing either
   DoppioClick(g, r31, 4);  // not a supplier: nothing
   EXPECT_EQ(f.dm->xqcPrevProspetto->GetState(), KvState::Browse);
   DoppioClick(g, r31, 7);
@@ -485,6 +489,12 @@ TEST_F(Prospetto, ThePanelAndTheTooltipTellHowTheAwardOfTheArticleWasReached) {
   g->setCurrentIndex(g->model()->index(r31, 4));
   EXPECT_EQ(f.txSpiegazione->toPlainText(), attesa->testo);
   EXPECT_FALSE(attesa->testo.isEmpty());
+  // The panel follows the current article.
+  const KvResult<PuxSpiegazioneAggiudicazione> altra = SpiegaAggiudicazione(AggiudicaPerArticolo, kPerArticolo, 33);
+  ASSERT_TRUE(altra);
+  g->setCurrentIndex(g->model()->index(Riga(f, 33), 4));
+  EXPECT_EQ(f.txSpiegazione->toPlainText(), altra->testo);
+  g->setCurrentIndex(g->model()->index(r31, 4));
 
   // The tooltip of each supplier's cell: its own figures and the outcome.
   const PuxOffertaSpiegata& vince = attesa->offerte.at(attesa->vincitore);
@@ -496,7 +506,12 @@ TEST_F(Prospetto, ThePanelAndTheTooltipTellHowTheAwardOfTheArticleWasReached) {
     const QString suggerimento = g->model()->index(r31, c).data(Qt::ToolTipRole).toString();
     EXPECT_TRUE(suggerimento.contains(KvNumberText::Format(double(o.prezzo) / 1e6, 3))) << suggerimento.toStdString();
     EXPECT_TRUE(suggerimento.contains(QStringLiteral("voto prezzo %1").arg(o.votoPrezzo))) << suggerimento.toStdString();
-    EXPECT_TRUE(suggerimento.contains(KvNumberText::Format(double(o.totale) / 1e4, -1))) << suggerimento.toStdString();
+    EXPECT_TRUE(suggerimento.contains(QStringLiteral("Totale: %1 x %2 + %3 = %4")
+                                          .arg(KvNumberText::Format(double(attesa->pesoPrezzo) / 1e4, -1),
+                                               KvNumberText::Format(double(o.sommaVoti) / 1e4, -1))
+                                          .arg(o.votoPrezzo)
+                                          .arg(KvNumberText::Format(double(o.totale) / 1e4, -1))))
+        << suggerimento.toStdString();
     (o.vincitore ? colonnaVincitore : colonnaPerdente) = c;
   }
   ASSERT_GE(colonnaPerdente, 0);
