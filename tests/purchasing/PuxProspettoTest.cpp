@@ -476,6 +476,10 @@ TEST_F(Prospetto, TheAutomaticAwardOverwritesTheChoicesAndTheChartShowsWhatItMar
 }
 
 TEST_F(Prospetto, ThePanelAndTheTooltipTellHowTheAwardOfTheArticleWasReached) {
+  // A price weight other than 1, so that the tooltip's product shows it.
+  Exec(QStringLiteral("UPDATE TCRC_CRITERICOMP SET FCRCPESO = 2.5 WHERE ICRCID = (SELECT ICRCID FROM TPRE_PREVENTIVI "
+                      "WHERE IPREID = %1)")
+           .arg(kPerArticolo));
   const KvResult<PuxSpiegazioneAggiudicazione> attesa = SpiegaAggiudicazione(AggiudicaPerArticolo, kPerArticolo, 31);
   ASSERT_TRUE(attesa) << attesa.error().toStdString();
   ASSERT_GE(attesa->vincitore, 0);
