@@ -142,8 +142,8 @@ INSERT INTO TAAG_AVCPAGGIUDIC (IAAGID, IAVCID, IBENID, LAAGAGGIUDIC, FAAGIMPAGGI
 
 -- Report templates of the program (application 30) shown in the report
 -- tree: the purchase prints and the prints of the codes archive. The
--- template bodies (BYRPTTEMPLATE) are left empty here.
-INSERT INTO TYRPT_RPTTEMPLATE (IYRPTID, IYAPPID, SYRPTDESC, SYRPTCATEG, DSTART) VALUES (30000, 30, 'Lettera di richiesta preventivo', 'Preventivi', '2013-01-01');
+-- template bodies (BYRPTTEMPLATE) are left empty here. The quote request
+-- (30000) is shipped with the schema, its body written.
 INSERT INTO TYRPT_RPTTEMPLATE (IYRPTID, IYAPPID, SYRPTDESC, SYRPTCATEG, DSTART) VALUES (30001, 30, 'Riepilogo preventivi', 'Preventivi', '2013-01-01');
 INSERT INTO TYRPT_RPTTEMPLATE (IYRPTID, IYAPPID, SYRPTDESC, SYRPTCATEG, DSTART) VALUES (30002, 30, 'Prospetto comparativo delle offerte', 'Prospetti comparativi', '2013-01-01');
 INSERT INTO TYRPT_RPTTEMPLATE (IYRPTID, IYAPPID, SYRPTDESC, SYRPTCATEG, DSTART) VALUES (30003, 30, 'Lettera di richiesta preventivo al singolo fornitore', 'Preventivi', '2013-01-01');

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "KvReportDataSet.h"
+#include "KvResult.h"
+#include "PuxFInserimentoFirme.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+class TKvReport;
+
+// One data set of the purchase prints: a statement whose parameters are
+// read when the report opens it, so a detail (the articles of a procedure)
+// is read again for the row its master is printing: that is how the
+// articles, suppliers and conditions follow the procedure, and the
+// supplier's address, telephones and e-mails follow the supplier. The rows are held in
+// memory between opening and the next opening.
+class TDatiStampa : public KvReportDataSet {
+ public:
+  using Parametri = std::function<KvResult<QList<QPair<QString, QVariant>>>()>;
+  TDatiStampa(QString nome, QString sql, Parametri parametri);
+
+  const QString& Nome() const { return m_nome; }
+  const QString& Sql() const { return m_sql; }
+  void SetSql(QString sql) { m_sql = std::move(sql); }
+  void SetConnectionName(const QString& name) { m_connessione = name; }
+  // Keeps only the rows whose field holds one of the values (a selection
+  // of procedures); no filter keeps every row.
+  void SetFiltro(const QString& campo, QList<QVariant> valori);
+  void ClearFiltro();
+
+  KvStatus Open() override;
+  int RowCount() const override { return int(m_righe.size()); }
+  int FieldIndex(const QString& name) const override;
+  QVariant Value(int row, int field) const override;
+  KvStatus Enter(int row) override;
+  int CurrentRow() const override;
+
+  bool Aperto() const { return m_aperto; }
+  void Chiudi();
+  // The field of the current row; null when closed, empty or unknown.
+  QVariant Corrente(const QString& campo) const;
+
+ private:
+  QString m_nome;
+  QString m_sql;
+  Parametri m_parametri;
+  QString m_connessione;
+  QString m_campoFiltro;
+  QList<QVariant> m_valoriFiltro;
+  QStringList m_campi;
+  QList<QVariantList> m_righe;
+  int m_corrente = -1;
+  bool m_aperto = false;
+};
+
+// The data of the purchase prints (quote requests, procedure lists,
+// comparison charts, single-supplier requests): every data set the
+// templates read by name, the report variables (signatures, formats) and
+// the choice of data for the template being printed. Data sets read the
+// working institute and year of the working context when they open.
+class TdmPuxStampe : public QObject {
+  Q_OBJECT
+ public:
+  explicit TdmPuxStampe(QObject* parent = nullptr);
+  ~TdmPuxStampe() override;
+
+  std::shared_ptr<TDatiStampa> qquPreventivi;
+  std::shared_ptr<TDatiStampa> qquProspetto;
+  std::shared_ptr<TDatiStampa> qquPrevSingol;
+  std::shared_ptr<TDatiStampa> qquArtPreventivo;
+  std::shared_ptr<TDatiStampa> qquFornPreventivo;
+  std::shared_ptr<TDatiStampa> qquCdfPreventivi;
+  std::shared_ptr<TDatiStampa> qquIndirizzoBeneficiario;
+  std::shared_ptr<TDatiStampa> qquTelBeneficiario;
+  std::shared_ptr<TDatiStampa> qquEMailBeneficiario;
+  std::shared_ptr<TDatiStampa> qquCriteri;
+  // One row with the signatures of the print, a band for the closing of a
+  // letter (its texts read the signature variables).
+  std::shared_ptr<KvReportRows> cdsFirme;
+
+  // The connection of every statement (default: the global connection).
+  void SetConnectionName(const QString& name);
+
+  static QString SqlPreventivi();
+  static QString SqlArtPreventivo(int descOrd);
+  // After the parameters change: the articles follow the new order.
+  void AggiornaOrdineArticoli();
+
+  // The data of template id (a customised copy gives its template's id):
+  // binds the data sets and the value supplier on report. The procedures
+  // printed are those of ids; an empty list prints every procedure of the
+  // working institute and year.
+  KvStatus Collega(TKvReport& report, int templateId, const QList<int>& preventivi);
+  // Closes every data set (the end of a print).
+  void ChiudiTutto();
+
+  // A report variable by name (trimmed, any case); null when not answered.
+  QVariant Valore(const QString& nome) const;
+
+  // Reads the signatories of the working year into the signature variables.
+  KvStatus LeggiFirme();
+  // The names and date the print is signed with (confirmed in the
+  // signatures window).
+  void SetFirme(const TFirmeStampa& firme);
+  TFirmeStampa Firme() const;
+  // The field ("Nome", "QUALIFICA", "SIGLA") of the signatory of
+  // qualification valid during the working financial year whose validity
+  // started last; empty when there is none.
+  static KvResult<QString> FirmaQualifica(int qualifica, const QString& campo, const QString& connessione = {});
+
+  // The supplier chosen for a single-supplier print; -1 when none.
+  int FornitoreScelto = -1;
+
+ private:
+  QString m_connessione;
+  QHash<QString, QString> m_variabili;  // upper-case names
+  std::shared_ptr<TDatiStampa> m_master;  // the procedures data set of the print running
+};
+
+// The print module of the program, created by PreparaStampe.
+TdmPuxStampe* dmPuxStampe();
+// Makes sure the print module exists; a failure while making it frees it
+// and comes back. Run before every print.
+KvStatus PreparaStampe();
+// Frees the print module (end of the program, tests).
+void LiberaStampe();
