@@ -448,8 +448,9 @@ TEST_F(KvReportTest, CustomisedCopiesAreNumberedFromAMillionAndPrintTheirTemplat
             QStringLiteral("Il report 1000001 (\"Seconda\") non si può stampare: Elemento <tabella> non previsto alla riga 1."));
 
   // The report tree: templates by folder and name, each with its copies.
-  Exec(QStringLiteral("INSERT INTO TYRPT_RPTTEMPLATE (IYRPTID, IYAPPID, SYRPTDESC, SYRPTCATEG) "
-                      "VALUES (30000, 30, 'Richiesta preventivo', 'Preventivi')"));
+  // The quote request ships with the schema: given another name here.
+  Exec(QStringLiteral("UPDATE OR INSERT INTO TYRPT_RPTTEMPLATE (IYRPTID, IYAPPID, SYRPTDESC, SYRPTCATEG) "
+                      "VALUES (30000, 30, 'Richiesta preventivo', 'Preventivi') MATCHING (IYRPTID)"));
   Exec(QStringLiteral("INSERT INTO TYRPT_RPTTEMPLATE (IYRPTID, IYAPPID, SYRPTDESC, SYRPTCATEG) "
                       "VALUES (5108, 5, 'Elenco CIG', 'Codici')"));
   Exec(QStringLiteral("UPDATE TYRPT_RPTTEMPLATE SET SYRPTCATEG = 'Preventivi' WHERE IYRPTID = 30001"));
