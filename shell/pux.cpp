@@ -2,6 +2,7 @@
 #include "AbzFinestre.h"
 #include "FenFinestre.h"
 #include "KvCloseOnSignal.h"
+#include "PuxAvcpFinestre.h"
 #include "PuxCMail.h"
 #include "PuxFinestre.h"
 #include "PuxRigaComando.h"
@@ -18,5 +19,6 @@ int main(int argc, char** argv) {
   PuxRegistraFinestre();
   PuxStampeRegistraFinestre();
   MailRegistraFinestre();
+  PuxAvcpRegistraFinestre();
   return PuxRigaComando(argc, argv);
 }

@@ -1,0 +1,224 @@
+#include "PuxRPrevAvcp.h"
+
+#include "FenUCodici.h"
+#include "KvDbControls.h"
+#include "KvMessageDlg.h"
+#include "KvQueryCollection.h"
+#include "KvSql.h"
+#include "PuxContesto.h"
+#include "TKvDBGrid.h"
+#include "TKvDBLookupEdit.h"
+#include "TfmKvSearch.h"
+#include "TfrAbzRicerca.h"
+
+#include <QColor>
+#include <QFormLayout>
+
+namespace {
+
+const QString kTabella = QStringLiteral("TAVC_AVCP");
+const QString kLista = QStringLiteral(
+    "SELECT avc.iAvcId, avc.sAvcLDesc, avc.dAvcData, avc.iCcdId_cig, avc.iScrId, CAST(NULL AS INTEGER) AS vuoto, "
+    "ccd.sCcdCodice, ccd.sCcdLDesc, ccd.dCcdDataAssegn, ccd.dCcdDataScad FROM TAvc_Avcp avc "
+    "LEFT JOIN TCcd_CigCupDurc ccd ON (ccd.iCcdId = avc.iCcdId_cig) "
+    "WHERE avc.iDwgId = :IDWGID AND avc.iAvcEsercizioFin = :IAVCESERCIZIOFIN ORDER BY ccd.dCcdDataAssegn DESC");
+const QString kInsert = QStringLiteral(
+    "INSERT INTO TAVC_AVCP (IAVCID, ICCDID_CIG, ISCRID, IDWGID, IAVCESERCIZIOFIN, DAVCDATA, SAVCLDESC, SAVCIMPORTDA) "
+    "VALUES (:KVGENID, :ICCDID_CIG, :ISCRID, :IDWGID, :IAVCESERCIZIOFIN, :DAVCDATA, :SAVCLDESC, :SAVCIMPORTDA)");
+const QString kUpdate = QStringLiteral(
+    "UPDATE TAVC_AVCP SET ICCDID_CIG = :ICCDID_CIG, ISCRID = :ISCRID, DAVCDATA = :DAVCDATA, SAVCLDESC = :SAVCLDESC "
+    "WHERE (IAVCID = :KVCURRID)");
+// Participants first: they refer to the contract.
+const QString kDeletePartecipanti = QStringLiteral("DELETE FROM TAag_AvcpAggiudic WHERE iAvcId = :IAVCID");
+const QString kDelete = QStringLiteral("DELETE FROM TAvc_Avcp WHERE iAvcId = :KVCURRID");
+
+bool vuoto(const QVariant& v) {
+  return v.isNull() || v.toInt() <= 0;
+}
+
+}  // namespace
+
+QString TfrPuxPrevAvcp::TestoCigDoppio() {
+  return QStringLiteral("Il codice CIG selezionato è già stato inserito");
+}
+QString TfrPuxPrevAvcp::TestoCigSenzaDescrizione() {
+  return QStringLiteral("Per l'AVCP è necessario inserire la descrizione del CIG in Archivi di Base / Codici CIG");
+}
+QString TfrPuxPrevAvcp::TestoCigSenzaData() {
+  return QStringLiteral(
+      "Per l'AVCP è necessario inserire la data di assegnazione del CIG in Archivi di Base / Codici CIG");
+}
+
+TfrPuxPrevAvcp::TfrPuxPrevAvcp(QWidget* parent) : TfrKvDBRWGrid(parent) {
+  setObjectName(QStringLiteral("frPuxPrevAvcp"));
+  xqcAvcp = new TKvQueryCollection(this);
+  xqcAvcp->setObjectName(QStringLiteral("xqcAvcp"));
+  xqcAvcp->SetAutoBuildSQL(false);
+  xqcAvcp->SetTableName(kTabella);
+  xqcAvcp->SetKeyField(QStringLiteral("IAVCID"));
+  xqcAvcp->SetCommandText(kLista);
+  xqcAvcp->SQLInsert() << kInsert;
+  xqcAvcp->SQLUpdate() << kUpdate;
+  xqcAvcp->SQLDelete() << kDeletePartecipanti << kDelete;
+  // Every post passes here, whoever starts it.
+  xqcAvcp->KvBeforeExec = [this](TKvQueryProp& p) {
+    if (p.QueryKind == TKvQueryProp::Delete) {
+      if (p.TableName == QLatin1String("TAAG_AVCPAGGIUDIC"))
+        p.FieldValues->Add(QStringLiteral("IAVCID"), xqcAvcp->FieldValue(QStringLiteral("IAVCID")));
+      return;
+    }
+    if (p.TableName != kTabella) return;
+    if (const auto rifiuto = Controlla()) return p.Refuse(rifiuto->testo);
+    if (xqcAvcp->FieldValue(QStringLiteral("DAVCDATA")).isNull())
+      p.FieldValues->Add(QStringLiteral("DAVCDATA"), DataPredefinita());
+    const QString attuale = xqcAvcp->FieldValue(QStringLiteral("SAVCLDESC")).toString();
+    if (p.QueryKind == TKvQueryProp::Insert) {
+      p.FieldValues->Add(QStringLiteral("IDWGID"), Contesto.DwgId);
+      p.FieldValues->Add(QStringLiteral("IAVCESERCIZIOFIN"), Contesto.EsercizioFin);
+      p.FieldValues->Add(QStringLiteral("SAVCLDESC"), descrizioneCig().left(255));
+      p.FieldValues->Add(QStringLiteral("SAVCIMPORTDA"), QVariant(QMetaType(QMetaType::QString)));
+    } else {
+      p.FieldValues->Add(QStringLiteral("SAVCLDESC"), attuale.isEmpty() ? descrizioneCig().left(255) : attuale);
+    }
+  };
+  SetDataSet(xqcAvcp);
+  ConfirmDelete = true;
+
+  xdlCig = AddDBLookup(QStringLiteral("xdlCig"), QStringLiteral("ICCDID_CIG"), QStringLiteral("Codice CIG"));
+  PreparaLookupCodici(*xdlCig, CcdCig);
+  xdlCigDesc = AddDBLookup(QStringLiteral("xdlCigDesc"), QStringLiteral("ICCDID_CIG"), QStringLiteral("Oggetto"));
+  xdlCigDesc->SetListCommandText(QStringLiteral("SELECT iCcdId, sCcdLDesc FROM TCcd_CigCupDurc WHERE ##WHERE##"));
+  xdlCigDesc->SetKeyField(QStringLiteral("iCcdId"));
+  xdlCigDesc->SetListField(QStringLiteral("sCcdLDesc"));
+  xdlCigDesc->SetReadOnly(true);
+  // The grid and the description follow the chosen code before the row is stored.
+  xdlCig->OnChangeFKValue = [this](TKvDBLookupEdit& l, int, int) {
+    if (editing())
+      for (const char* f : {"SCCDCODICE", "SCCDLDESC", "DCCDDATAASSEGN", "DCCDDATASCAD"})
+        xqcAvcp->SetFieldValue(QString::fromLatin1(f), l.ListValue(QString::fromLatin1(f)));
+    xdlCigDesc->RefreshFromField();
+  };
+
+  xdlSceltaContraente = AddDBLookup(QStringLiteral("xdlSceltaContraente"), QStringLiteral("ISCRID"),
+                                    QStringLiteral("Scelta contraente"));
+  // The choices valid at some day of the financial year; the days are bound.
+  xdlSceltaContraente->SetListCommandText(
+      QStringLiteral("SELECT iScrId, sScrSDesc || '-' || sScrLDesc AS sScrDesc FROM TScr_SceltaContr WHERE "
+                     "##WHERE## AND (dStart <= :DFINE AND (dEnd > :DINIZIO OR dEnd IS NULL))"));
+  xdlSceltaContraente->SetKeyField(QStringLiteral("iScrId"));
+  xdlSceltaContraente->SetListField(QStringLiteral("sScrDesc"));
+  xdlSceltaContraente->SetListSearchField(QStringLiteral("sScrSDesc"));
+  xdlSceltaContraente->SetSearchCaption(QStringLiteral("Scelta Contraente"));
+  xdlSceltaContraente->SearchColumns().SetColumns(
+      {{.field = "SSCRDESC", .caption = "Descrizione", .width = 400, .searchable = true}});
+
+  xddData = AddDBDate(QStringLiteral("xddData"), QStringLiteral("DAVCDATA"), QStringLiteral("Data"));
+  xddData->setVisible(false);
+  if (QWidget* etichetta = DetailLayout()->labelForField(xddData)) etichetta->setVisible(false);
+
+  grFrame->SetColumns({{.field = "DCCDDATAASSEGN", .caption = "Data CIG", .width = 90},
+                       {.field = "SCCDCODICE", .caption = "CIG", .width = 120},
+                       {.field = "SCCDLDESC", .caption = "Descrizione CIG", .width = 300},
+                       {.field = "SAVCLDESC", .caption = "Oggetto", .width = 300},
+                       {.field = "DCCDDATASCAD", .caption = "Data Scadenza", .width = 90}});
+  grFrame->SetRowHeight(20);
+  grFrame->SetOddRowColor(QColor(0xFF, 0xFF, 0xCC));
+  grFrame->SetSelectedColors(QColor(Qt::blue), QColor(Qt::white));
+
+  frAbzRicerca1 = new TfrAbzRicerca(this);
+  AddToolWidget(frAbzRicerca1);
+
+  xacPostExecute = [this] { Salva(); };
+  // Once a contract is shown every code of the kind is offered, expired or
+  // not: an old contract keeps its CIG.
+  connect(xdsMain, &TKvDataSource::dataChange, this, [this] {
+    if (!m_listaCompleta) impostaListe(QDate(2001, 12, 1));
+  });
+  impostaListe(QDate::currentDate());
+  ShowGrid();
+}
+
+TfrPuxPrevAvcp::~TfrPuxPrevAvcp() = default;
+
+void TfrPuxPrevAvcp::impostaListe(const QDate& data) {
+  m_listaCompleta = data < QDate::currentDate();
+  ImpostaListaCodici(*xdlCig, CcdCig, 0, data);
+}
+
+KvStatus TfrPuxPrevAvcp::Apri() {
+  xdlSceltaContraente->SetListParam(QStringLiteral("DINIZIO"), Contesto.InizioEsercizio);
+  xdlSceltaContraente->SetListParam(QStringLiteral("DFINE"), Contesto.FineEsercizio);
+  xqcAvcp->Close();
+  xqcAvcp->SetParam(QStringLiteral("IDWGID"), Contesto.DwgId);
+  xqcAvcp->SetParam(QStringLiteral("IAVCESERCIZIOFIN"), Contesto.EsercizioFin);
+  if (KvStatus aperta = xqcAvcp->Open(); !aperta) return aperta;
+  ShowGrid();
+  frAbzRicerca1->SetQueryCollection(xqcAvcp);
+  frAbzRicerca1->SetGrid(grFrame);
+  frAbzRicerca1->Imposta();
+  return {};
+}
+
+int TfrPuxPrevAvcp::IdCorrente() const {
+  if (!xqcAvcp->Active() || xqcAvcp->IsEmpty() || xqcAvcp->GetState() == KvState::Insert) return -1;
+  const QVariant id = xqcAvcp->FieldValue(QStringLiteral("IAVCID"));
+  return id.isNull() ? -1 : id.toInt();
+}
+
+QString TfrPuxPrevAvcp::descrizioneCig() const {
+  const QVariant cig = xqcAvcp->FieldValue(QStringLiteral("ICCDID_CIG"));
+  if (vuoto(cig)) return {};
+  const KvResult<QVariant> d =
+      KvSql::Scalar(QStringLiteral("SELECT sCcdLDesc FROM TCcd_CigCupDurc WHERE iCcdId = :ID"), {{QStringLiteral("ID"), cig}});
+  return d ? d->toString() : QString();
+}
+
+std::optional<TfrPuxPrevAvcp::Rifiuto> TfrPuxPrevAvcp::Controlla() const {
+  const QString campoCig = QStringLiteral("ICCDID_CIG");
+  const QVariant cig = xqcAvcp->FieldValue(campoCig);
+  if (vuoto(cig)) return Rifiuto{campoCig, TestoCampoObbligatorio(QStringLiteral("Codice CIG"))};
+  const KvResult<QVariantList> codice = KvSql::FirstRow(
+      QStringLiteral("SELECT sCcdCodice, sCcdLDesc, dCcdDataAssegn FROM TCcd_CigCupDurc WHERE iCcdId = :ID"),
+      {{QStringLiteral("ID"), cig}});
+  if (!codice) return Rifiuto{campoCig, codice.error()};
+  if (codice->isEmpty()) return Rifiuto{campoCig, TestoCampoObbligatorio(QStringLiteral("Codice CIG"))};
+
+  // Every check runs; the last one failing gives the text.
+  std::optional<Rifiuto> rifiuto;
+  if (!codice->at(0).toString().contains(QLatin1String("00000000"))) {
+    const bool inserendo = xqcAvcp->GetState() == KvState::Insert;
+    QString sql = QStringLiteral(
+        "SELECT FIRST 1 iCcdId_cig FROM TAvc_Avcp WHERE iCcdId_cig = :ICCDID AND iDwgId = :IDWGID AND "
+        "iAvcEsercizioFin = :IAVCESERCIZIOFIN");
+    KvSql::Params parametri{{QStringLiteral("ICCDID"), cig},
+                       {QStringLiteral("IDWGID"), Contesto.DwgId},
+                       {QStringLiteral("IAVCESERCIZIOFIN"), Contesto.EsercizioFin}};
+    if (!inserendo) {
+      sql += QStringLiteral(" AND iAvcId <> :IAVCID");
+      parametri.append({QStringLiteral("IAVCID"), xqcAvcp->FieldValue(QStringLiteral("IAVCID"))});
+    }
+    const KvResult<QVariant> doppio = KvSql::Scalar(sql, parametri);
+    if (!doppio) return Rifiuto{campoCig, doppio.error()};
+    if (!doppio->isNull()) rifiuto = Rifiuto{campoCig, TestoCigDoppio()};
+  }
+  if (codice->at(1).toString().trimmed().isEmpty()) rifiuto = Rifiuto{campoCig, TestoCigSenzaDescrizione()};
+  if (codice->at(2).isNull()) rifiuto = Rifiuto{campoCig, TestoCigSenzaData()};
+  if (rifiuto) return rifiuto;
+
+  if (vuoto(xqcAvcp->FieldValue(QStringLiteral("ISCRID"))))
+    return Rifiuto{QStringLiteral("ISCRID"), TestoCampoObbligatorio(QStringLiteral("Scelta contraente"))};
+  return std::nullopt;
+}
+
+bool TfrPuxPrevAvcp::Salva() {
+  if (!editing()) return true;
+  if (!xdsMain->ValidateControls()) return false;
+  if (const auto rifiuto = Controlla()) {
+    KvMessageDlg(rifiuto->testo, TMsgDlgType::mtError, mbOK);
+    ShowDetail();
+    if (QWidget* campo = ControlOfField(rifiuto->campo)) campo->setFocus();
+    return false;
+  }
+  if (!xddData->Date().isValid()) xqcAvcp->SetFieldValue(QStringLiteral("DAVCDATA"), DataPredefinita());
+  return PostAndReport();
+}
