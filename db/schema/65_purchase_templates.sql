@@ -46,8 +46,11 @@ VALUES (30000, 30, 'Lettera di richiesta preventivo', 'Preventivi', '2013-01-01'
           <text x="31" y="1" w="94" h="5" grow="1">[frdArtPreventivo.SARTDESCS]</text>
           <text x="125" y="1" w="20" h="5">[frdArtPreventivo.SUNMDESCS]</text>
           <text x="145" y="1" w="24" h="5" align="right">[frdArtPreventivo.FPREARTQUANTITA:n2]</text>
-          <line x1="0" y1="7" x2="170" y2="7" width="0.1"/>
+          <line x1="0" y1="0" x2="170" y2="0" width="0.1"/>
         </row>
+        <footer height="2">
+          <line x1="0" y1="0" x2="170" y2="0" width="0.2"/>
+        </footer>
       </data>
       <data dataset="frdCdfPreventivi">
         <header height="10">

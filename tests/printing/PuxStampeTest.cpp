@@ -116,6 +116,8 @@ TEST_F(Stampe, QuoteRequestPrintsOneSignedLetterForEachInvitedSupplier) {
         "Gessetti bianchi (scatola da 100)", "Via Giuseppe Garibaldi, 48", "Prof.ssa Maria Grazia Ferraresi",
         "Dott. Franco Guidetti", "Data di approvazione: 15/01/2025", "Padana S.n.c. di Rossi Paolo", "Libreria Ariostea", "Amministrativi", "Pagina 3 di 3"})
     EXPECT_TRUE(tutto.contains(QString::fromUtf8(atteso))) << atteso << "\n" << tutto.toStdString();
+  // Only the reference office of a supplier is its address.
+  EXPECT_FALSE(tutto.contains(QStringLiteral("Via Aldo Moro")));
   // Quantities in the Italian way, in the row of their article.
   EXPECT_TRUE(tutto.contains(QRegularExpression(QStringLiteral("00014 Gessetti bianchi .* 20,00"))));
   EXPECT_TRUE(tutto.contains(QRegularExpression(QStringLiteral("00015 Pennarelli .* 30,00"))));
@@ -126,6 +128,31 @@ TEST_F(Stampe, QuoteRequestPrintsOneSignedLetterForEachInvitedSupplier) {
   EXPECT_FALSE(prima.contains(QStringLiteral("Padana S.n.c.")));
   EXPECT_TRUE(prima.contains(QStringLiteral("Prof.ssa Maria Grazia Ferraresi")));
   EXPECT_TRUE(prima.contains(QStringLiteral("Dott. Franco Guidetti")));
+  if (qEnvironmentVariableIsSet("STAMPE_KEEP")) QFile::copy(pdf, qEnvironmentVariable("STAMPE_KEEP"));
+}
+
+TEST_F(Stampe, ASingleSupplierPrintWritesToTheChosenSupplierAlone) {
+  // The quote request's layout read from the single procedure of such a print.
+  const QString testo = Scalar(QStringLiteral("SELECT BYRPTTEMPLATE FROM TYRPT_RPTTEMPLATE WHERE IYRPTID = 30000")).toString();
+  ASSERT_FALSE(testo.isEmpty());
+  TKvReport report;
+  ASSERT_TRUE(report.SetTemplateText(QString(testo).replace(QStringLiteral("frdPreventivi"), QStringLiteral("frdPrevSingol"))));
+  dm->FornitoreScelto = 2;
+  ASSERT_TRUE(dm->Collega(report, 30003, {1}));
+  const QString pdf = Pdf(QStringLiteral("singolo.pdf"));
+  ASSERT_TRUE(report.ExportPdf(pdf));
+  const QString tutto = Testo(pdf);
+  EXPECT_TRUE(tutto.contains(QStringLiteral("Padana S.n.c.")));
+  EXPECT_FALSE(tutto.contains(QStringLiteral("Cartoleria Estense")));
+  EXPECT_TRUE(tutto.contains(QStringLiteral("Pagina 1 di 1")));
+
+  // The same module prints every invited supplier again in a quote request.
+  TKvReport richiesta;
+  ASSERT_TRUE(richiesta.Load(30000));
+  ASSERT_TRUE(dm->Collega(richiesta, richiesta.TemplateId(), {1}));
+  const QString tutti = Pdf(QStringLiteral("tutti.pdf"));
+  ASSERT_TRUE(richiesta.ExportPdf(tutti));
+  EXPECT_TRUE(Testo(tutti).contains(QStringLiteral("Cartoleria Estense")));
 }
 
 TEST_F(Stampe, ADataSetThatFailsStopsThePrintWithTheEngineTextAndNoFile) {
