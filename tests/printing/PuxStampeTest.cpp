@@ -128,7 +128,6 @@ TEST_F(Stampe, QuoteRequestPrintsOneSignedLetterForEachInvitedSupplier) {
   EXPECT_FALSE(prima.contains(QStringLiteral("Padana S.n.c.")));
   EXPECT_TRUE(prima.contains(QStringLiteral("Prof.ssa Maria Grazia Ferraresi")));
   EXPECT_TRUE(prima.contains(QStringLiteral("Dott. Franco Guidetti")));
-  if (qEnvironmentVariableIsSet("STAMPE_KEEP")) QFile::copy(pdf, qEnvironmentVariable("STAMPE_KEEP"));
 }
 
 TEST_F(Stampe, ASingleSupplierPrintWritesToTheChosenSupplierAlone) {
@@ -153,6 +152,27 @@ TEST_F(Stampe, ASingleSupplierPrintWritesToTheChosenSupplierAlone) {
   const QString tutti = Pdf(QStringLiteral("tutti.pdf"));
   ASSERT_TRUE(richiesta.ExportPdf(tutti));
   EXPECT_TRUE(Testo(tutti).contains(QStringLiteral("Cartoleria Estense")));
+}
+
+TEST_F(Stampe, ArticlesFollowTheOrderChosenInTheParameters) {
+  TKvReport report;
+  ASSERT_TRUE(dm->Collega(report, 30000, {1}));
+  ASSERT_TRUE(dm->qquPreventivi->Open());
+  const struct {
+    int ordine;
+    QStringList primi;  // the first three articles
+  } casi[] = {{0, {"00014", "00015", "00018"}},   // as entered
+              {1, {"00014", "00015", "00018"}},   // by code
+              {2, {"00019", "00018", "00014"}}};  // by description
+  for (const auto& c : casi) {
+    Contesto.DescOrd = c.ordine;
+    dm->AggiornaOrdineArticoli();
+    ASSERT_TRUE(dm->qquArtPreventivo->Open());
+    QStringList primi;
+    const int codice = dm->qquArtPreventivo->FieldIndex(QStringLiteral("sartcod"));
+    for (int r = 0; r < 3; ++r) primi << dm->qquArtPreventivo->Value(r, codice).toString();
+    EXPECT_EQ(primi, c.primi) << c.ordine;
+  }
 }
 
 TEST_F(Stampe, ADataSetThatFailsStopsThePrintWithTheEngineTextAndNoFile) {
