@@ -25,6 +25,8 @@
 #include <QMdiSubWindow>
 #include <QPainter>
 
+#include <tuple>
+
 namespace {
 
 const QString kVuoto;
@@ -181,9 +183,16 @@ TEST_F(DatiAvcp, TheCigIsChosenByItsCodeAndItsDescriptionFollows) {
   EXPECT_EQ(f.xdlCig->KeyValue(), 13);
   EXPECT_EQ(f.xdlCigDesc->Text(), QStringLiteral("Noleggio di fotocopiatrici multifunzione per 36 mesi"));
   f.xqcAvcp->SetFieldValue(QStringLiteral("ISCRID"), 31);
-  f.xacPost->trigger();
-  EXPECT_EQ(Messaggi(), kVuoto);
-  EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM TAVC_AVCP WHERE ICCDID_CIG = 13 AND IAVCESERCIZIOFIN = 2026")), 1);
+  // Posted other than by the save action (the grid, a move), the rules and
+  // the default date hold as well.
+  EXPECT_TRUE(f.Post().ok());
+  EXPECT_EQ(Scalar(QStringLiteral("SELECT DAVCDATA FROM TAVC_AVCP WHERE ICCDID_CIG = 13 AND IAVCESERCIZIOFIN = 2026")).toDate(),
+            QDate(2013, 1, 1));
+  f.xacInsert->trigger();
+  f.xqcAvcp->SetFieldValue(QStringLiteral("ICCDID_CIG"), 13);
+  f.xqcAvcp->SetFieldValue(QStringLiteral("ISCRID"), 31);
+  EXPECT_EQ(f.Post().error(), TfrPuxPrevAvcp::TestoCigDoppio());
+  f.Cancel();
   EXPECT_EQ(f.xqcAvcp->FieldValue(QStringLiteral("SCCDCODICE")).toString(), QStringLiteral("BB0E3A7C45"));
 }
 
@@ -217,6 +226,168 @@ TEST_F(DatiAvcp, DeletingAContractDeletesItsParticipantsInOneTransaction) {
   EXPECT_EQ(Conta(partecipanti.arg(14)), 0);
   EXPECT_GT(Conta(partecipanti.arg(12)), 0);  // the others' stay
   EXPECT_EQ(f.xqcAvcp->RecordCount(), 2);
+}
+
+TEST_F(DatiAvcp, UntickingTheAwardeeClearsItsAwardAndTickingOpensIt) {
+  Programma p;
+  TfmPuxDatiAvcp* w = p.Apri();
+  ASSERT_NE(w, nullptr) << Messaggi().toStdString();
+  ASSERT_TRUE(w->frPuxPrevAvcp->xqcAvcp->Locate(QStringLiteral("IAVCID"), 13));
+  TfrPuxPartecAggiudic& f = *w->frPuxPartecAggiudic;
+  TKvQueryCollection& c = *f.xqcMain;
+  auto valore = [this](const char* campo) {
+    return Scalar(QStringLiteral("SELECT %1 FROM TAAG_AVCPAGGIUDIC WHERE IAAGID = 25").arg(QLatin1String(campo)));
+  };
+  ASSERT_TRUE(c.Locate(QStringLiteral("IAAGID"), 25));  // supplier 1, awardee
+  EXPECT_TRUE(f.xdnImpAggiudic->isEnabled());
+  EXPECT_TRUE(f.xddDataFineLav->isEnabled());
+
+  f.xacEdit->trigger();
+  f.xckAggiudicatario->click();
+  EXPECT_FALSE(f.xdnImpAggiudic->isEnabled());
+  EXPECT_FALSE(f.xdnImpLiquidato->isEnabled());
+  EXPECT_FALSE(f.xddDataInizioLav->isEnabled());
+  EXPECT_FALSE(f.xddDataFineLav->isEnabled());
+  f.xacPost->trigger();
+  EXPECT_EQ(Messaggi(), kVuoto);
+  EXPECT_EQ(valore("LAAGAGGIUDIC").toInt(), 0);
+  for (const char* importo : {"FAAGIMPAGGIUDIC", "FAAGIMPLIQUIDATO"}) {
+    EXPECT_FALSE(valore(importo).isNull()) << importo;
+    EXPECT_EQ(valore(importo).toDouble(), 0.0) << importo;
+  }
+  EXPECT_TRUE(valore("DAAGDATAINIZIOLAV").isNull());
+  EXPECT_TRUE(valore("DAAGDATAFINELAV").isNull());
+
+  // Ticked again, the award can be typed.
+  f.xacEdit->trigger();
+  f.xckAggiudicatario->click();
+  EXPECT_TRUE(f.xdnImpAggiudic->isEnabled());
+  EXPECT_TRUE(f.xddDataInizioLav->isEnabled());
+  c.SetFieldValue(QStringLiteral("FAAGIMPAGGIUDIC"), QStringLiteral("1234.56"));
+  f.xacPost->trigger();
+  EXPECT_EQ(Messaggi(), kVuoto);
+  EXPECT_EQ(valore("LAAGAGGIUDIC").toInt(), 1);
+  EXPECT_EQ(valore("CAST(FAAGIMPAGGIUDIC AS VARCHAR(30))").toString(), QStringLiteral("1234.560000"));
+}
+
+TEST_F(DatiAvcp, TheLabelsGiveWhatTheBookkeepingKnowsOfTheSupplierAndTheCig) {
+  Cig(9010, "C9010TOTAL", "Totali", "2026-02-01");
+  Contratto(9010, 9010);
+  Exec(QStringLiteral("INSERT INTO TAAG_AVCPAGGIUDIC (IAAGID, IAVCID, IBENID, LAAGAGGIUDIC) VALUES (9010, 9010, 1, 1)"));
+  Exec(QStringLiteral("INSERT INTO TAAG_AVCPAGGIUDIC (IAAGID, IAVCID, IBENID, LAAGAGGIUDIC) VALUES (9011, 9010, 2, 0)"));
+  // Movements of supplier 1 on the CIG: (type, state, bookkeeping, total, paid); only the first commitment
+  // and the first payment order count.
+  const QList<std::tuple<int, int, int, const char*, const char*>> movimenti = {
+      {3, 1, 1, "1000.50", "0"}, {3, 5, 1, "999", "0"}, {3, 1, 2, "888", "0"},
+      {4, 4, 1, "0", "400.25"},  {4, 3, 1, "0", "77"}};
+  int id = 9100;
+  for (const auto& [tipo, stato, cor, totale, pagato] : movimenti)
+    Exec(QStringLiteral("INSERT INTO TMOV_MOVIMENTI (IMOVID, IDWGID, ITPMID, ISTMVID, ICORID, IBENID, ICCDID_CIG, "
+                        "FMOVIMPTOTALE, FMOVIMPPAGATO) VALUES (%1, 1, %2, %3, %4, 1, 9010, %5, %6)")
+             .arg(id++)
+             .arg(tipo)
+             .arg(stato)
+             .arg(cor)
+             .arg(QLatin1String(totale), QLatin1String(pagato)));
+  // Orders: one open (2 x 10.50 + 3 x 1.00), one cancelled.
+  Exec(QStringLiteral("INSERT INTO TOMG_ORDINIMAGAZ (IOMGID, IDWGID, IBENID, ISTOID, ICORID, ICCDID_CIG) VALUES (9100, 1, 1, 3, 1, 9010)"));
+  Exec(QStringLiteral("INSERT INTO TOMG_ORDINIMAGAZ (IOMGID, IDWGID, IBENID, ISTOID, ICORID, ICCDID_CIG) VALUES (9101, 1, 1, 5, 1, 9010)"));
+  Exec(QStringLiteral("INSERT INTO TOMGART (IOMGARTID, IOMGID, FOMGARTQUANTITA, FOMGARTIMPORTOUNI) VALUES (9100, 9100, 2, 10.5)"));
+  Exec(QStringLiteral("INSERT INTO TOMGART (IOMGARTID, IOMGID, FOMGARTQUANTITA, FOMGARTIMPORTOUNI) VALUES (9101, 9100, 3, 1)"));
+  Exec(QStringLiteral("INSERT INTO TOMGART (IOMGARTID, IOMGID, FOMGARTQUANTITA, FOMGARTIMPORTOUNI) VALUES (9102, 9101, 5, 100)"));
+
+  Programma p;
+  TfmPuxDatiAvcp* w = p.Apri();
+  ASSERT_NE(w, nullptr) << Messaggi().toStdString();
+  ASSERT_TRUE(w->frPuxPrevAvcp->xqcAvcp->Locate(QStringLiteral("IAVCID"), 9010));
+  TfrPuxPartecAggiudic& f = *w->frPuxPartecAggiudic;
+  struct Caso {
+    int riga;
+    QString impegnato, pagato, ordinato;
+  };
+  for (const Caso& caso : {Caso{9010, "1.000,50", "400,25", "24,00"}, Caso{9011, "", "", ""}}) {
+    SCOPED_TRACE(caso.riga);
+    ASSERT_TRUE(f.xqcMain->Locate(QStringLiteral("IAAGID"), caso.riga));
+    EXPECT_EQ(f.laImpegnato->text(), QStringLiteral("Totale impegnato: ") + caso.impegnato);
+    EXPECT_EQ(f.laPagato->text(), QStringLiteral("Totale pagato: ") + caso.pagato);
+    EXPECT_EQ(f.laOrdinato->text(), QStringLiteral("Totale ordine al netto dell'iva: ") + caso.ordinato);
+  }
+  // A new row starts with empty labels.
+  f.xacInsert->trigger();
+  EXPECT_EQ(f.laImpegnato->text(), kVuoto);
+  EXPECT_EQ(f.laOrdinato->text(), kVuoto);
+}
+
+TEST_F(DatiAvcp, AParticipantThatIsNotAnAwardeeShowsNoAward) {
+  Programma p;
+  TfmPuxDatiAvcp* w = p.Apri();
+  ASSERT_NE(w, nullptr) << Messaggi().toStdString();
+  // Contract 4 (2025): row 9 is the awardee, row 11 a participant holding zeros.
+  Contesto.EsercizioFin = 2025;
+  w->frPuxPartecAggiudic->SetContratto(4);
+  TfrPuxPartecAggiudic& f = *w->frPuxPartecAggiudic;
+  TKvQueryCollection& c = *f.xqcMain;
+  QImage immagine(200, 20, QImage::Format_ARGB32);
+  QPainter pittore(&immagine);
+  auto disegna = [&](int iaagid, const char* campo) {
+    TKvDrawCell cella;
+    c.Locate(QStringLiteral("IAAGID"), iaagid);
+    cella.row = c.RecNo();
+    cella.field = QString::fromLatin1(campo);
+    cella.rect = QRect(0, 0, 200, 20);
+    cella.painter = &pittore;
+    f.grFrame->OnDrawColumnCell(cella);
+    return cella;
+  };
+  for (const char* campo : {"FAAGIMPAGGIUDIC", "DAAGDATAINIZIOLAV", "DAAGDATAFINELAV", "FAAGIMPLIQUIDATO"}) {
+    SCOPED_TRACE(campo);
+    EXPECT_FALSE(disegna(11, campo).defaultDrawing);  // drawn "---"
+    EXPECT_TRUE(disegna(9, campo).defaultDrawing);
+  }
+  EXPECT_TRUE(disegna(11, "SBENRAGSOC").defaultDrawing);
+  EXPECT_TRUE(disegna(11, "VUOTO").image.isNull());
+  const TKvDrawCell spunta = disegna(9, "VUOTO");
+  EXPECT_FALSE(spunta.image.isNull());
+  EXPECT_EQ(spunta.imageLeft, 30);
+}
+
+TEST_F(DatiAvcp, AParticipantIsAddedToTheContractShownWithASupplierInUse) {
+  // A supplier whose historicized flag is NULL, as older data hold.
+  Exec(QStringLiteral("ALTER TRIGGER TBEN_BENEFICIARI_BIU INACTIVE"));
+  Exec(QStringLiteral("INSERT INTO TBEN_BENEFICIARI (IBENID, SBENRAGSOC, SBENPARTITAIVA, LBENEND) "
+                      "VALUES (9200, 'Zeta Forniture Storiche S.r.l.', '01234567890', NULL)"));
+  Exec(QStringLiteral("ALTER TRIGGER TBEN_BENEFICIARI_BIU ACTIVE"));
+  Programma p;
+  TfmPuxDatiAvcp* w = p.Apri();
+  ASSERT_NE(w, nullptr) << Messaggi().toStdString();
+  ASSERT_TRUE(w->frPuxPrevAvcp->xqcAvcp->Locate(QStringLiteral("IAVCID"), 12));
+  TfrPuxPartecAggiudic& f = *w->frPuxPartecAggiudic;
+  struct Caso {
+    const char* digitato;
+    int fornitore;
+    QString messaggio;
+  };
+  const QList<Caso> casi = {
+      {"", -1, QStringLiteral("Il campo 'Fornitore' deve avere un valore.")},
+      {"Zeta Forniture", 9200, kVuoto},
+  };
+  for (const Caso& caso : casi) {
+    SCOPED_TRACE(caso.digitato);
+    KvMessageScript::Clear();
+    const int prima = Conta(QStringLiteral("SELECT COUNT(*) FROM TAAG_AVCPAGGIUDIC WHERE IAVCID = 12"));
+    f.xacInsert->trigger();
+    if (*caso.digitato) {
+      PuxTestInput::retype(f.xleFornitore->LineEdit(), QString::fromUtf8(caso.digitato));
+      PuxTestInput::press(f.xleFornitore->LineEdit(), Qt::Key_Return);
+    }
+    EXPECT_EQ(f.xleFornitore->KeyValue(), caso.fornitore);
+    f.xacPost->trigger();
+    EXPECT_EQ(Messaggi(), caso.messaggio);
+    const bool salvato = caso.messaggio.isEmpty();
+    EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM TAAG_AVCPAGGIUDIC WHERE IAVCID = 12")), prima + (salvato ? 1 : 0));
+    if (!salvato) f.xacCancel->trigger();
+  }
+  EXPECT_EQ(Conta(QStringLiteral("SELECT LAAGAGGIUDIC FROM TAAG_AVCPAGGIUDIC WHERE IBENID = 9200 AND IAVCID = 12")), 0);
 }
 
 }  // namespace
