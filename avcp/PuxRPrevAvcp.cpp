@@ -86,6 +86,14 @@ TfrPuxPrevAvcp::TfrPuxPrevAvcp(QWidget* parent) : TfrKvDBRWGrid(parent) {
 
   xdlCig = AddDBLookup(QStringLiteral("xdlCig"), QStringLiteral("ICCDID_CIG"), QStringLiteral("Codice CIG"));
   PreparaLookupCodici(*xdlCig, CcdCig);
+  // A code that cannot be published is refused when chosen; clearing the
+  // code is left to the save, so the clerk is never held in the field.
+  xdlCig->OnValidate = [this](TKvDBLookupEdit&, int nuovo, QString& messaggio) {
+    if (nuovo < 1) return true;
+    const auto rifiuto = ControllaCig(nuovo);
+    if (rifiuto) messaggio = rifiuto->testo;
+    return !rifiuto;
+  };
   xdlCigDesc = AddDBLookup(QStringLiteral("xdlCigDesc"), QStringLiteral("ICCDID_CIG"), QStringLiteral("Oggetto"));
   xdlCigDesc->SetListCommandText(QStringLiteral("SELECT iCcdId, sCcdLDesc FROM TCcd_CigCupDurc WHERE ##WHERE##"));
   xdlCigDesc->SetKeyField(QStringLiteral("iCcdId"));
@@ -174,8 +182,14 @@ QString TfrPuxPrevAvcp::descrizioneCig() const {
 }
 
 std::optional<TfrPuxPrevAvcp::Rifiuto> TfrPuxPrevAvcp::Controlla() const {
+  if (auto rifiuto = ControllaCig(xqcAvcp->FieldValue(QStringLiteral("ICCDID_CIG")))) return rifiuto;
+  if (vuoto(xqcAvcp->FieldValue(QStringLiteral("ISCRID"))))
+    return Rifiuto{QStringLiteral("ISCRID"), TestoCampoObbligatorio(QStringLiteral("Scelta contraente"))};
+  return std::nullopt;
+}
+
+std::optional<TfrPuxPrevAvcp::Rifiuto> TfrPuxPrevAvcp::ControllaCig(const QVariant& cig) const {
   const QString campoCig = QStringLiteral("ICCDID_CIG");
-  const QVariant cig = xqcAvcp->FieldValue(campoCig);
   if (vuoto(cig)) return Rifiuto{campoCig, TestoCampoObbligatorio(QStringLiteral("Codice CIG"))};
   const KvResult<QVariantList> codice = KvSql::FirstRow(
       QStringLiteral("SELECT sCcdCodice, sCcdLDesc, dCcdDataAssegn FROM TCcd_CigCupDurc WHERE iCcdId = :ID"),
@@ -203,11 +217,7 @@ std::optional<TfrPuxPrevAvcp::Rifiuto> TfrPuxPrevAvcp::Controlla() const {
   }
   if (codice->at(1).toString().trimmed().isEmpty()) rifiuto = Rifiuto{campoCig, TestoCigSenzaDescrizione()};
   if (codice->at(2).isNull()) rifiuto = Rifiuto{campoCig, TestoCigSenzaData()};
-  if (rifiuto) return rifiuto;
-
-  if (vuoto(xqcAvcp->FieldValue(QStringLiteral("ISCRID"))))
-    return Rifiuto{QStringLiteral("ISCRID"), TestoCampoObbligatorio(QStringLiteral("Scelta contraente"))};
-  return std::nullopt;
+  return rifiuto;
 }
 
 bool TfrPuxPrevAvcp::Salva() {

@@ -41,6 +41,9 @@ class TfrPuxPrevAvcp : public TfrKvDBRWGrid {
   // The rules of the row being typed; when several checks of the CIG fail
   // the last one's text is given.
   std::optional<Rifiuto> Controlla() const;
+  // The checks of a CIG for the row being typed (used once per institute
+  // and year, with description and assignment date).
+  std::optional<Rifiuto> ControllaCig(const QVariant& cig) const;
   // The save action: the rules (the message names the field, which takes
   // the focus), the date of a record typed without one, the post.
   bool Salva();

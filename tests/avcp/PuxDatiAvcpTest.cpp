@@ -194,6 +194,16 @@ TEST_F(DatiAvcp, TheCigIsChosenByItsCodeAndItsDescriptionFollows) {
   EXPECT_EQ(f.Post().error(), TfrPuxPrevAvcp::TestoCigDoppio());
   f.Cancel();
   EXPECT_EQ(f.xqcAvcp->FieldValue(QStringLiteral("SCCDCODICE")).toString(), QStringLiteral("BB0E3A7C45"));
+
+  // A code that cannot be published is refused as it is chosen.
+  Cig(9003, "C9003NODAT", "Senza data", nullptr);
+  KvMessageScript::Clear();
+  f.xacInsert->trigger();
+  PuxTestInput::retype(f.xdlCig->LineEdit(), QStringLiteral("C9003NODAT"));
+  PuxTestInput::press(f.xdlCig->LineEdit(), Qt::Key_Return);
+  EXPECT_EQ(Messaggi(), TfrPuxPrevAvcp::TestoCigSenzaData());
+  EXPECT_EQ(f.xdlCig->KeyValue(), -1);
+  f.Cancel();
 }
 
 TEST_F(DatiAvcp, DeletingAContractDeletesItsParticipantsInOneTransaction) {
