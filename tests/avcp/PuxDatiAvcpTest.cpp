@@ -400,4 +400,27 @@ TEST_F(DatiAvcp, AParticipantIsAddedToTheContractShownWithASupplierInUse) {
   EXPECT_EQ(Conta(QStringLiteral("SELECT LAAGAGGIUDIC FROM TAAG_AVCPAGGIUDIC WHERE IBENID = 9200 AND IAVCID = 12")), 0);
 }
 
+TEST_F(DatiAvcp, AParticipantBeingTypedIsSavedForItsContractBeforeTheListMoves) {
+  Programma p;
+  TfmPuxDatiAvcp* w = p.Apri();
+  ASSERT_NE(w, nullptr) << Messaggi().toStdString();
+  TKvQueryCollection& contratti = *w->frPuxPrevAvcp->xqcAvcp;
+  TfrPuxPartecAggiudic& f = *w->frPuxPartecAggiudic;
+  ASSERT_TRUE(contratti.Locate(QStringLiteral("IAVCID"), 13));
+  ASSERT_TRUE(f.xqcMain->Locate(QStringLiteral("IAAGID"), 25));
+  f.xacEdit->trigger();
+  f.xckAggiudicatario->click();
+  contratti.Locate(QStringLiteral("IAVCID"), 14);
+  EXPECT_EQ(Scalar(QStringLiteral("SELECT LAAGAGGIUDIC FROM TAAG_AVCPAGGIUDIC WHERE IAAGID = 25")).toInt(), 0);
+  EXPECT_EQ(f.Contratto(), 14);
+
+  // A row that cannot be saved keeps the list on its contract.
+  f.xacInsert->trigger();
+  contratti.Locate(QStringLiteral("IAVCID"), 12);
+  EXPECT_EQ(Messaggi(), QStringLiteral("Il campo 'Fornitore' deve avere un valore."));
+  EXPECT_EQ(contratti.FieldValue(QStringLiteral("IAVCID")).toInt(), 14);
+  EXPECT_EQ(f.Contratto(), 14);
+  EXPECT_EQ(f.xqcMain->GetState(), KvState::Insert);
+}
+
 }  // namespace
