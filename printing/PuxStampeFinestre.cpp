@@ -1,6 +1,8 @@
 #include "PuxStampeFinestre.h"
 
 #include "KvWindowFactory.h"
+#include "PuxMStampe.h"
+#include "PuxServizi.h"
 #include "PuxFFirme.h"
 #include "PuxFInserimentoFirme.h"
 
@@ -16,4 +18,11 @@ void registra(const char* classe) {
 void PuxStampeRegistraFinestre() {
   registra<TfmPuxInserimentoFirmeRPT>("TfmPuxInserimentoFirmeRPT");
   registra<TfmPuxFirme>("TfmPuxFirme");
+  // The report tree prints with the print module's data (every procedure
+  // of the working institute and year).
+  PuxServizi.CollegaReport = [](TKvReport& report, int templateId) -> KvStatus {
+    const KvStatus pronto = PreparaStampe();
+    if (!pronto) return pronto;
+    return dmPuxStampe()->Collega(report, templateId, {});
+  };
 }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "KvResult.h"
+
 #include <functional>
+
+class TKvReport;
 
 // Services a subsystem offers to the shell, installed when the program
 // starts (the shell cannot depend on the subsystems built on top of it).
@@ -12,6 +16,9 @@ struct TPuxServizi {
   std::function<void()> LeggiFirme;            // signatory names of the prints
   std::function<bool()> PreparaStampe;         // print data module ready
   std::function<void()> RicostruisciStampe;    // article order changed
+  // Binds the print module's data and variables on a report of the report
+  // tree (templateId: the template whose data it prints).
+  std::function<KvStatus(TKvReport& report, int templateId)> CollegaReport;
 };
 
 extern TPuxServizi PuxServizi;

@@ -11,8 +11,10 @@
 #include "PuxContesto.h"
 #include "PuxCorrezioniAvvio.h"
 #include "PuxImmagini.h"
+#include "PuxServizi.h"
 #include "TKvAttShell.h"
 #include "TfmKvChildDB.h"
+#include "TfmKvRptTreeView.h"
 #include "TdmPuxAttivazioni.h"
 #include "TdmPuxParametri.h"
 #include "TfmAbzFViewArt.h"
@@ -20,6 +22,7 @@
 #include <QAction>
 #include <QFile>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSplitter>
@@ -76,6 +79,21 @@ TfmPuxMain::TfmPuxMain(TdmPuxAttivazioni& registry, TdmPuxParametri& parameters,
     shell.SetParam(command.Parameters);
     shell.SetWaitEndOfProcess(command.WaitEndOfProcess);
     return shell.Execute();
+  };
+  // The report tree of the program's templates (application 30), one window.
+  m_registry.ReportOpener = [this](TKvAttReport&) -> KvStatus {
+    for (QMdiSubWindow* child : MdiChildren()) {
+      if (qobject_cast<TfmKvRptTreeView*>(child->widget())) {
+        ShowChild(child);
+        return {};
+      }
+    }
+    auto* tree = new TfmKvRptTreeView(30);
+    tree->PrepareData = [](TKvReport& report, int templateId) -> KvStatus {
+      return PuxServizi.CollegaReport ? PuxServizi.CollegaReport(report, templateId) : KvStatus();
+    };
+    AddChild(tree);
+    return {};
   };
   m_registry.FinestreAperte = [this] { return !MdiChildren().isEmpty(); };
   m_registry.AggiornaPannelli = [this] { RefreshPanels(); };

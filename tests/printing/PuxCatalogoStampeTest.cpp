@@ -1,7 +1,13 @@
 #include "KvMessageDlg.h"
 #include "KvReport.h"
 #include "KvSql.h"
+#include "PuxContesto.h"
+#include "PuxStampeFinestre.h"
 #include "PuxTestDb.h"
+#include "TdmPuxAttivazioni.h"
+#include "TdmPuxParametri.h"
+#include "TfmKvRptTreeView.h"
+#include "TfmPuxMain.h"
 #include "TdmKvAttivazioni.h"
 #include "TfmKvReportPreview.h"
 #include "mbaUStampeContestuali.h"
@@ -10,6 +16,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QProcess>
 
@@ -262,6 +270,28 @@ TEST_F(Catalogo, ExportWritesThePdfOfTheCurrentRecordWhereTheCallerLooks) {
   ASSERT_NE(anteprima, nullptr);
   EXPECT_EQ(anteprima->Document().PageCount(), 1);
   delete anteprima;
+}
+
+// The "Stampe" command: one report tree window, whose preview prints the
+// quote request with the print module's data.
+TEST_F(Catalogo, ReportCommandOpensOneTreeThatPrintsWithThePrintModulesData) {
+  PuxStampeRegistraFinestre();
+  Contesto.DwgId = 1;
+  Contesto.EsercizioFin = 2026;
+  TdmPuxAttivazioni registro;
+  TdmPuxParametri parametri;
+  TfmPuxMain main{registro, parametri};
+  ASSERT_TRUE(registro.Run(QStringLiteral("xarReport")));
+  ASSERT_TRUE(registro.Run(QStringLiteral("xarReport")));
+  EXPECT_TRUE(KvMessageScript::Texts().isEmpty());
+  ASSERT_EQ(main.MdiArea()->subWindowList().size(), 1);
+  auto* tree = qobject_cast<TfmKvRptTreeView*>(main.MdiArea()->subWindowList().first()->widget());
+  ASSERT_NE(tree, nullptr);
+  ASSERT_TRUE(tree->SelectReport(30000));
+  const KvStatus shown = tree->PreviewSelected();
+  ASSERT_TRUE(shown) << shown.error().toStdString() << " " << shown.detail().toStdString();
+  EXPECT_GT(tree->Preview()->Document().PageCount(), 0);
+  Contesto.Reset();
 }
 
 }  // namespace
