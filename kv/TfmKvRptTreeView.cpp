@@ -43,7 +43,7 @@ TfmKvRptTreeView::TfmKvRptTreeView(int applicationId, QWidget* parent)
   splitter->addWidget(left);
   splitter->addWidget(m_preview);
   splitter->setStretchFactor(1, 1);
-  splitter->setSizes({420, 680});
+  splitter->setSizes({520, 580});
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(splitter);
 
@@ -84,6 +84,7 @@ KvStatus TfmKvRptTreeView::Refresh() {
     auto* item = new QTreeWidgetItem(e.custom && parentTemplate ? parentTemplate : folder,
                                      {e.description, QString::number(e.id)});
     item->setData(0, kIdRole, e.id);
+    item->setToolTip(0, e.description);  // long descriptions are cut in the column
     if (!e.custom) parentTemplate = item;
   }
   m_tree->expandAll();
