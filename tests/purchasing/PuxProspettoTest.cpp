@@ -530,6 +530,18 @@ TEST_F(Prospetto, ThePanelAndTheTooltipTellHowTheAwardOfTheArticleWasReached) {
   QApplication::clipboard()->clear();
   f.buCopiaSpiegazione->click();
   EXPECT_EQ(QApplication::clipboard()->text(), f.txSpiegazione->toPlainText());
+
+  // A global comparison: each offer's tooltip gives its weighted mark sum.
+  f.xacCancel->trigger();
+  const KvResult<PuxSpiegazioneAggiudicazione> globale = SpiegaAggiudicazione(AggiudicaGlobale, kGlobale, 0);
+  ASSERT_TRUE(globale);
+  Vai(f, kGlobale);
+  QStringList suggerimenti;
+  for (int c = 6; c < g->model()->columnCount(); ++c) suggerimenti << g->model()->index(0, c).data(Qt::ToolTipRole).toString();
+  for (const PuxOffertaSpiegata& o : globale->offerte)
+    EXPECT_TRUE(suggerimenti.join('|').contains(
+        QStringLiteral("Somma pesata dei voti: %1").arg(KvNumberText::Format(double(o.sommaVoti) / 1e4, -1))))
+        << suggerimenti.join('|').toStdString();
 }
 
 }  // namespace
