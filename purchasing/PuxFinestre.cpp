@@ -1,6 +1,7 @@
 #include "PuxFinestre.h"
 
 #include "KvWindowFactory.h"
+#include "PuxComandoAggiudica.h"
 #include "PuxFCriteri.h"
 #include "PuxFFiltroOfferte.h"
 #include "PuxFInsCondFornitura.h"
@@ -28,4 +29,5 @@ void PuxRegistraFinestre() {
   registra<TfmPuxPrevProspetto>("TfmPuxPrevProspetto");
   registra<TfmPuxOfferte>("TfmPuxOfferte");
   registra<TfmPuxFiltroOfferte>("TfmPuxFiltroOfferte");
+  PuxRegistraComandoAggiudica();
 }

@@ -129,7 +129,7 @@ QString NomeFornitore(const PuxOffertaSpiegata& o) {
 // What the award reads of a procedure.
 struct DatiProcedura {
   bool globale = false;
-  int iCrcId = 0;  // 0: no criterion
+  bool conCriterio = false;  // ICRCID not null, as the chart tells it
   PuxDecimillesimi pesoPrezzo = 0;
 };
 
@@ -143,7 +143,7 @@ KvResult<DatiProcedura> LeggiProcedura(int iPreId, const QSqlDatabase& db) {
   if (riga->isEmpty()) return KvFail(QStringLiteral("Il preventivo %1 non esiste.").arg(iPreId));
   DatiProcedura d;
   d.globale = (*riga)[0].toInt() != 0;
-  d.iCrcId = (*riga)[1].isNull() ? 0 : (*riga)[1].toInt();
+  d.conCriterio = !(*riga)[1].isNull();
   d.pesoPrezzo = DaTestoDecimale((*riga)[2], 4);
   return d;
 }
@@ -641,11 +641,14 @@ PuxVotiPrezzo VotiPrezzo(const QList<PuxMilionesimi>& prezzi) {
   return r;
 }
 
+QString PuxTestoEuro(PuxMilionesimi prezzo) { return Euro(prezzo); }
+QString PuxTestoPunti(PuxDecimillesimi punti) { return Punti(punti); }
+
 KvResult<int> ModoAggiudicazione(int iPreId, QSqlDatabase db) {
   const KvResult<DatiProcedura> procedura = LeggiProcedura(iPreId, Connessione(db));
   if (!procedura) return procedura.failure();
   if (procedura->globale) return static_cast<int>(AggiudicaGlobale);
-  return static_cast<int>(procedura->iCrcId == 0 ? AggiudicaPrezzoMinimo : AggiudicaPerArticolo);
+  return static_cast<int>(!procedura->conCriterio ? AggiudicaPrezzoMinimo : AggiudicaPerArticolo);
 }
 
 KvResult<PuxAggiudicazione> CalcolaAggiudicazione(int modo, int iPreId, QSqlDatabase db) {

@@ -136,6 +136,11 @@ struct PuxAggiudicazione {
   QList<PuxSpiegazioneAggiudicazione> articoli;
 };
 
+// The figures as the explanation writes them: "€ 1.234,50", "€ 0,125",
+// "66,00" (at least two decimals, more only when the value has them).
+QString PuxTestoEuro(PuxMilionesimi prezzo);
+QString PuxTestoPunti(PuxDecimillesimi punti);
+
 // The mode the chart uses for a procedure: global procedure 2, per-article
 // without criterion 0, per-article with a criterion 1. Fails with an Italian
 // text when the procedure does not exist.

@@ -1,6 +1,9 @@
 #include "KvConnection.h"
 #include "KvSql.h"
 #include "KvTransaction.h"
+#include "PuxComandoAggiudica.h"
+#include "PuxFinestre.h"
+#include "PuxRigaComando.h"
 #include "PuxTestDb.h"
 #include "PuxUAcquisti.h"
 #include "TfmKvWait.h"
@@ -8,6 +11,7 @@
 #include <QApplication>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTextStream>
 #include <QTimer>
 
 #include <map>
@@ -562,6 +566,114 @@ TEST_F(Aggiudicazione, ThePerArticleAwardShowsItsProgress) {
   EXPECT_EQ(posizione, 6);
   for (QWidget* w : QApplication::topLevelWidgets())
     EXPECT_FALSE(qobject_cast<TfmKvWait*>(w) && w->isVisible()) << "the wait window goes away";
+}
+
+// ---------------------------------------------------------------------------
+// Command line
+
+// "pux award" on the test's own database file (or server database), through
+// the command's entry point with its own connection.
+TEST_F(Aggiudicazione, TheAwardCommandWritesAndPrintsTheAwardOrChangesNothing) {
+  PuxRegistraFinestre();
+  EXPECT_TRUE(PuxTestoAiuto().contains(QLatin1String("pux award --database DATABASE --procedure ID [--explain]")));
+
+  Criterio(50, "2");
+  Procedura(5, false, 50);
+  const int carta = Richiesta(5, 11), penne = Richiesta(5, 12);
+  const int alfa = Offerta(5, 1), beta = Offerta(5, 2);
+  const int a1 = Prezzo(alfa, carta, "100"), b1 = Prezzo(beta, carta, "120");
+  Voto(alfa, 501, a1, "6");
+  Voto(beta, 501, b1, "9");
+  const int b2 = Prezzo(beta, penne, "0");
+  Lotto(QStringLiteral("UPDATE TOFFART SET IOFFARTMARCATO = 1 WHERE IOFFARTID = %1").arg(b2));
+  Criterio(40, "1");
+  Procedura(4, true, 40);
+  const int g1 = Offerta(4, 1, "900"), g2 = Offerta(4, 2, "1500");
+  Voto(g1, 401, 0, "5");
+  Voto(g2, 401, 0, "8");
+  Procedura(3, false, 0);  // no offer received
+  Richiesta(3, 11);
+  Scrivi();
+
+  const auto award = [this](QStringList args, QString& out, QString& err) {
+    out.clear();
+    err.clear();
+    args << QStringLiteral("--database") << target.database << QStringLiteral("--user=%1").arg(target.user)
+         << QStringLiteral("--password") << target.password;
+    QTextStream o(&out), e(&err);
+    return PuxComandoAggiudica(args, o, e);
+  };
+  QString out, err;
+  ASSERT_EQ(award({QStringLiteral("--procedure"), QStringLiteral("5")}, out, err), 0) << err.toStdString();
+  EXPECT_EQ(out, QStringLiteral("Preventivo 5: aggiudicazione per articolo secondo il criterio di comparazione.\n"
+                                "00011 - Articolo 11: Beta S.p.A. (€ 120,00, totale 59,00).\n"
+                                "00012 - Articolo 12: non aggiudicato.\n"));
+  EXPECT_EQ(Vincitori(5), QList<int>{b1});
+  EXPECT_EQ(Marcato(b2), "null");
+
+  // --explain adds, under each article, the explanation the chart shows.
+  ASSERT_EQ(award({QStringLiteral("--explain"), QStringLiteral("--procedure=5")}, out, err), 0) << err.toStdString();
+  const KvResult<PuxSpiegazioneAggiudicazione> spiegata = SpiegaAggiudicazione(AggiudicaPerArticolo, 5, carta);
+  ASSERT_TRUE(spiegata.ok());
+  EXPECT_TRUE(out.contains(QStringLiteral("    ") + spiegata->testo.split(QLatin1Char('\n')).join(QStringLiteral("\n    "))))
+      << out.toStdString();
+  EXPECT_TRUE(out.contains(QLatin1String("    Peso del prezzo del criterio: 2,00.\n"))) << out.toStdString();
+  EXPECT_TRUE(out.contains(QStringLiteral("    - Beta S.p.A.: 2,00 × 27,00 + 5 = 59,00\n"))) << out.toStdString();
+
+  ASSERT_EQ(award({QStringLiteral("--procedure"), QStringLiteral("4")}, out, err), 0) << err.toStdString();
+  EXPECT_EQ(out, QStringLiteral("Preventivo 4: comparazione globale.\n"
+                                "Offerta vincitrice: Beta S.p.A. (somma dei voti pesati 24,00, importo € 1.500,00).\n"));
+  EXPECT_EQ(OffertaMarcata(g2), "1");
+  EXPECT_EQ(OffertaMarcata(g1), "0");
+
+  // Refusals: an Italian message, exit 1, nothing written.
+  const struct {
+    const char* caso;
+    QStringList args;
+    int uscita;
+    QString messaggio;
+  } rifiuti[] = {
+      {"unknown procedure", {QStringLiteral("--procedure"), QStringLiteral("404")}, 1,
+       QStringLiteral("Il preventivo 404 non esiste.\n")},
+      {"no offer received", {QStringLiteral("--procedure"), QStringLiteral("3")}, 1,
+       QStringLiteral("Per questo preventivo non c'è nessuna Offerta pervenuta!\nImpossibile eseguire la comparazione "
+                      "automatica.\n")},
+      {"no procedure", {}, 2,
+       QStringLiteral("Indicare il preventivo con --procedure seguito dal suo identificativo (un numero intero "
+                      "positivo).\nUso: pux award --database DATABASE --procedure ID [--explain]\n")},
+      {"a procedure that is no number", {QStringLiteral("--procedure"), QStringLiteral("5a")}, 2, QString()},
+      {"an unknown option", {QStringLiteral("--procedure"), QStringLiteral("5"), QStringLiteral("--force")}, 2,
+       QStringLiteral("Argomento non riconosciuto: --force\nUso: pux award --database DATABASE --procedure ID "
+                      "[--explain]\n")},
+  };
+  for (const auto& r : rifiuti) {
+    SCOPED_TRACE(r.caso);
+    EXPECT_EQ(award(r.args, out, err), r.uscita);
+    EXPECT_TRUE(out.isEmpty()) << out.toStdString();
+    if (!r.messaggio.isEmpty()) EXPECT_EQ(err, r.messaggio);
+    else EXPECT_FALSE(err.isEmpty());
+  }
+
+  // A database error while writing: exit 1, the earlier award stays whole.
+  Exec(QStringLiteral("UPDATE TPTO_PUNTIOFFERTA SET FPTOPUNTEGGIO = 0 WHERE IOFFARTID = %1").arg(b1));
+  Exec(QStringLiteral("CREATE EXCEPTION EX_PROVA 'marcatura rifiutata'"));
+  Exec(QStringLiteral("CREATE TRIGGER TOFFART_PROVA FOR TOFFART BEFORE UPDATE AS BEGIN "
+                      "IF (NEW.IOFFARTMARCATO = 1) THEN EXCEPTION EX_PROVA; END"));
+  EXPECT_EQ(award({QStringLiteral("--procedure"), QStringLiteral("5")}, out, err), 1);
+  EXPECT_TRUE(out.isEmpty());
+  EXPECT_TRUE(err.startsWith(QStringLiteral("Aggiudicazione non eseguita: nessun dato è stato modificato.\n")))
+      << err.toStdString();
+  EXPECT_TRUE(err.contains(QLatin1String("marcatura rifiutata"))) << err.toStdString();
+  EXPECT_EQ(Vincitori(5), QList<int>{b1}) << "Alfa would now win; Beta keeps the award until it can be written";
+
+  // A database that cannot be opened.
+  QTextStream o(&out), e(&err);
+  err.clear();
+  EXPECT_EQ(PuxComandoAggiudica({QStringLiteral("--database"), PuxTestDb::Folder() + QStringLiteral("/nessuno.fdb"),
+                                 QStringLiteral("--procedure"), QStringLiteral("5")},
+                                o, e),
+            1);
+  EXPECT_TRUE(err.contains(QStringLiteral("non esiste o non è accessibile"))) << err.toStdString();
 }
 
 }  // namespace
