@@ -30,16 +30,26 @@ QString TKvParam::SettingsFile() {
   return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/pux/pux.conf");
 }
 
+QString TKvParam::InstalledRoot() {
+#if defined(Q_OS_WIN)
+  // The suite installs its programs in <root>\bin.
+  return AppendSlash(QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/..")));
+#elif defined(PUX_INSTALL_BIN_NAME) && defined(PUX_INSTALL_ROOT_FROM_BIN)
+  // A program installed in <prefix>/bin finds the rest of the installation
+  // in <prefix>/share/pux; one run from a build folder is not installed.
+  const QString bin = QCoreApplication::applicationDirPath();
+  if (QFileInfo(bin).fileName() != QLatin1String(PUX_INSTALL_BIN_NAME)) return {};
+  return AppendSlash(QDir::cleanPath(bin + QLatin1Char('/') + QLatin1String(PUX_INSTALL_ROOT_FROM_BIN)));
+#else
+  return {};
+#endif
+}
+
 QString TKvParam::GetMainDir() {
   QString dir = fromEnvOrSetting("PUX_ROOT", QStringLiteral("paths/root"));
-  if (dir.isEmpty()) {
-#ifdef Q_OS_WIN
-    // The suite installs its programs in <root>\bin.
-    dir = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).absolutePath();
-#else
+  if (dir.isEmpty()) dir = InstalledRoot();
+  if (dir.isEmpty())
     dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/pux");
-#endif
-  }
   return AppendSlash(QDir::cleanPath(dir));
 }
 

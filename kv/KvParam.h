@@ -9,13 +9,18 @@ class QSettings;
 // The suite writes paths the Windows way ("etc\Pux\smtp.pux.conf",
 // "C:\KalvoData\Export\AVCP\"). On every platform they are resolved under two
 // roots: the installation root (PUX_ROOT, else the setting "paths/root",
-// else the platform default) and the data root (PUX_DATA, else "paths/data",
+// else the installed program's, else ~/.local/share/pux) and the data root (PUX_DATA, else "paths/data",
 // else "C:\KalvoData\" on Windows and ~/KalvoData elsewhere). Names that
 // differ only in letter case name the same file, as on Windows.
 class TKvParam {
  public:
   // Installation root, ending in a separator.
   static QString GetMainDir();
+  // The installation root of an installed program (the folder above the
+  // program's on Windows, <prefix>/share/pux for one in <prefix>/bin
+  // elsewhere), whether it exists or not; empty when the program runs from
+  // a build folder. GetMainDir's default.
+  static QString InstalledRoot();
   // Data root (exports, the embedded database), ending in a separator.
   static QString GetDataDir();
   // Application code of this program ("PUX").

@@ -7,11 +7,39 @@
 #include "KvParamManager.h"
 #include "PuxContesto.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSettings>
 #include <QSqlQuery>
 
 QString PuxDatabasePredefinito() { return KvSuitePath(TKvParam::GetDataDir(), QStringLiteral("Pux\\PUX.FDB")); }
+
+QString PuxControllaCartelle() {
+  QStringList problemi;
+  const QString root = TKvParam::GetMainDir();
+  const QString installata = TKvParam::InstalledRoot();
+  QSettings settings(TKvParam::SettingsFile(), QSettings::IniFormat);
+  const bool rootScelta = !qEnvironmentVariableIsEmpty("PUX_ROOT") || !settings.value(QStringLiteral("paths/root")).toString().isEmpty();
+  if ((rootScelta || !installata.isEmpty()) && !QFileInfo(root).isDir()) {
+    problemi << QStringLiteral("la cartella di installazione \"%1\" non esiste (controllare PUX_ROOT o "
+                               "l'impostazione paths/root);")
+                    .arg(QDir::toNativeSeparators(root));
+  } else if (!installata.isEmpty() && QDir(root) == QDir(installata)) {
+    const QString modelli = KvSuitePath(root, QStringLiteral("USR\\DATI\\") + TKvParam::GetApplCod());
+    if (!QFileInfo(modelli).isDir())
+      problemi << QStringLiteral("manca la cartella dei modelli \"%1\" (reinstallare il programma);")
+                      .arg(QDir::toNativeSeparators(modelli));
+  }
+  const QString dati = TKvParam::GetDataDir();
+  if (!QDir().mkpath(dati))
+    problemi << QStringLiteral("la cartella dati \"%1\" non esiste e non si può creare (controllare PUX_DATA o "
+                               "l'impostazione paths/data);")
+                    .arg(QDir::toNativeSeparators(dati));
+  if (problemi.isEmpty()) return {};
+  problemi.last().chop(1);
+  return QStringLiteral("Attenzione!\nL'installazione di Pux è incompleta:\n- ") + problemi.join(QStringLiteral("\n- ")) +
+         QStringLiteral(".");
+}
 
 PuxDatabaseChoice PuxScegliDatabase(const QString& fromCommandLine, const QString& user, const QString& password) {
   QSettings settings(TKvParam::SettingsFile(), QSettings::IniFormat);

@@ -26,6 +26,12 @@ QString PuxDatabasePredefinito();
 // bringing an older schema up to date.
 KvStatus PuxApriDatabase(const PuxDatabaseChoice& choice);
 
+// The folders an installation needs: the installation root when it was
+// configured or the program is installed, the spreadsheet templates of an
+// installed program, and the data folder (made when missing). Empty when
+// all is there, else one message naming every missing folder.
+QString PuxControllaCartelle();
+
 // Reads the working institute, year and preferences from the parameters and
 // computes the year's range.
 void PuxLeggiContesto();

@@ -165,6 +165,8 @@ int runProgram(const Options& o, QElapsedTimer& sinceStart) {
   // window directly.
   QTimer::singleShot(0, [&]() {
     main.EnsureFirstActivation();
+    if (const QString cartelle = PuxControllaCartelle(); !cartelle.isEmpty())
+      KvMessageDlg(cartelle, TMsgDlgType::mtWarning, mbOK);
     for (const QString& name : o.commands) attivazioni.Run(name);
     // Says which window a desktop shortcut's command left active.
     if (!o.commands.isEmpty()) {

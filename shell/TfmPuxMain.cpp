@@ -21,6 +21,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -153,8 +154,10 @@ void TfmPuxMain::creaMenuAiuto() {
   note->setToolTip(QStringLiteral("Note Operative AVCP"));
   note->setProperty("Category", QStringLiteral("Internet"));
   connect(note, &QAction::triggered, this, [] {
+    // The notes installed with the program, else the page on the web.
+    const QString locali = KvSuitePath(TKvParam::GetMainDir(), QStringLiteral("risorse\\NoteOperativeAVCP.pdf"));
     TKvAttShell shell;
-    shell.SetFileName(QString::fromLatin1(kNoteAvcp));
+    shell.SetFileName(QFileInfo::exists(locali) ? locali : QString::fromLatin1(kNoteAvcp));
     KvReport(shell.Execute());
   });
 }

@@ -3,6 +3,8 @@
 #include "PuxTestDb.h"
 
 #include <QDate>
+#include <QFile>
+#include <QTemporaryDir>
 
 TEST_F(PuxDbTest, DemoDatabaseOpensOnTheDemoSchoolAndCurrentYear) {
   PuxLeggiContesto();
@@ -27,4 +29,47 @@ TEST_F(PuxDbTest, YearNotLinkedToTheInstituteLeavesTheContextYearAtZero) {
   PuxLeggiContesto();
   EXPECT_EQ(Contesto.DwgId, -1);
   EXPECT_EQ(Contesto.Mail, -1);
+}
+
+// An installation root that was configured but is missing and a data folder
+// that cannot be made are named, with their paths, in one message.
+TEST(PuxCartelle, MissingFoldersOfTheInstallationAreNamedInOneMessage) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString esiste = dir.path();
+  const QString mancante = dir.path() + QStringLiteral("/manca");
+  QFile file(dir.path() + QStringLiteral("/file"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  const QString nonCreabile = file.fileName() + QStringLiteral("/dati");  // under a plain file
+  const struct {
+    const char* caso;
+    QString root, dati;
+    QStringList nominati;
+  } casi[] = {
+      {"tutto presente", esiste, esiste + QStringLiteral("/dati"), {}},
+      {"installazione mancante", mancante, esiste, {mancante + QLatin1Char('/')}},
+      {"dati non creabili", esiste, nonCreabile, {nonCreabile + QLatin1Char('/')}},
+      {"entrambe", mancante, nonCreabile, {mancante + QLatin1Char('/'), nonCreabile + QLatin1Char('/')}},
+  };
+  const QByteArray prima[] = {qgetenv("PUX_ROOT"), qgetenv("PUX_DATA"), qgetenv("PUX_CONFIG")};
+  qputenv("PUX_CONFIG", QFile::encodeName(dir.path() + QStringLiteral("/pux.conf")));
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.caso);
+    qputenv("PUX_ROOT", QFile::encodeName(c.root));
+    qputenv("PUX_DATA", QFile::encodeName(c.dati));
+    const QString testo = PuxControllaCartelle();
+    if (c.nominati.isEmpty()) {
+      EXPECT_EQ(testo, QString());
+      continue;
+    }
+    EXPECT_TRUE(testo.startsWith(QStringLiteral("Attenzione!\nL'installazione di Pux è incompleta:\n- "))) << qPrintable(testo);
+    EXPECT_EQ(testo.count(QStringLiteral("\n- ")), c.nominati.size()) << qPrintable(testo);
+    for (const QString& path : c.nominati) EXPECT_TRUE(testo.contains(QLatin1Char('"') + path + QLatin1Char('"'))) << qPrintable(testo);
+  }
+  const char* nomi[] = {"PUX_ROOT", "PUX_DATA", "PUX_CONFIG"};
+  for (int i = 0; i < 3; ++i) {
+    if (prima[i].isEmpty()) qunsetenv(nomi[i]);
+    else qputenv(nomi[i], prima[i]);
+  }
 }

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <QTimer>
 #include <QToolBox>
@@ -167,6 +168,29 @@ TEST_F(MainWindow, UnfinishedCommandsAndUnreachableLinksSayWhatInItalian) {
                          QStringLiteral("Impossibile aprire l'indirizzo \"%1\": sul computer non è disponibile un "
                                         "programma per aprirlo (browser o posta elettronica).")
                              .arg(asked[0].toString())}));
+}
+
+// The operating notes installed with the program open in place of the page
+// on the web.
+TEST_F(MainWindow, InstalledOperatingNotesOpenFromTheInstallation) {
+  QTemporaryDir root;
+  ASSERT_TRUE(QDir().mkpath(root.path() + QStringLiteral("/risorse")));
+  QFile note(root.path() + QStringLiteral("/risorse/NoteOperativeAVCP.pdf"));
+  ASSERT_TRUE(note.open(QIODevice::WriteOnly));
+  note.close();
+  const QByteArray prima = qgetenv("PUX_ROOT");
+  qputenv("PUX_ROOT", QFile::encodeName(root.path()));
+  QList<QUrl> asked;
+  TKvAttShell::SetDocumentOpener([&](const QUrl& url) {
+    asked << url;
+    return true;
+  });
+  main->findChild<QAction*>(QStringLiteral("acNoteAVCP"))->trigger();
+  TKvAttShell::SetDocumentOpener({});
+  if (prima.isEmpty()) qunsetenv("PUX_ROOT");
+  else qputenv("PUX_ROOT", prima);
+  EXPECT_EQ(asked, QList<QUrl>{QUrl::fromLocalFile(note.fileName())});
+  EXPECT_TRUE(KvMessageScript::Texts().isEmpty());
 }
 
 // An ordinary start opens the window of --command; kill or Ctrl+C end it
