@@ -1,18 +1,21 @@
 #include "PuxCMail.h"
 
 #include "KvParam.h"
+#include "KvSegreti.h"
+#include "KvWindowFactory.h"
+#include "PuxFParmSmtp.h"
+#include "PuxRPreventivi.h"
+#include "PuxUMailPreventivi.h"
 #include "KvSql.h"
 #include "PuxContesto.h"
 #include "PuxRigaComando.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMessageAuthenticationCode>
 #include <QMimeDatabase>
 #include <QProcess>
-#include <QRandomGenerator>
+#include <QSaveFile>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTextStream>
@@ -51,49 +54,6 @@ bool testoBooleano(const QString& text) {
   bool isNumber = false;
   const int n = text.toInt(&isNumber);
   return isNumber && n != 0;
-}
-
-// --- password cipher -------------------------------------------------------
-// The key lives in the user's settings folder, not in the configuration
-// file, so a copy of that file alone does not give the password away.
-const QByteArray kPrefissoCifrato = "enc1:";
-
-KvResult<QByteArray> chiaveCifratura(bool creaSeManca) {
-  const QString path = QFileInfo(TKvParam::SettingsFile()).absolutePath() + QStringLiteral("/pux-smtp.key");
-  QFile file(path);
-  if (file.open(QIODevice::ReadOnly)) {
-    const QByteArray key = QByteArray::fromHex(file.readAll().trimmed());
-    if (key.size() == 32) return key;
-  }
-  if (!creaSeManca) return KvFail(QStringLiteral("Manca la chiave per decifrare la password del server di posta."), path);
-  QByteArray key(32, '\0');
-  QRandomGenerator::system()->generate(reinterpret_cast<quint32*>(key.data()),
-                                       reinterpret_cast<quint32*>(key.data() + key.size()));
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QFile out(path);
-  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-    return KvFail(QStringLiteral("Impossibile scrivere la chiave della password del server di posta."), out.errorString());
-  out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-  out.write(key.toHex());
-  return key;
-}
-
-// Keystream of SHA-256 blocks over key, nonce and a counter.
-QByteArray mescola(const QByteArray& key, const QByteArray& nonce, const QByteArray& data) {
-  QByteArray out = data;
-  for (int block = 0; block * 32 < data.size(); ++block) {
-    QCryptographicHash h(QCryptographicHash::Sha256);
-    h.addData(key);
-    h.addData(nonce);
-    h.addData(QByteArray::number(block));
-    const QByteArray stream = h.result();
-    for (int i = 0; i < 32 && block * 32 + i < data.size(); ++i) out[block * 32 + i] = char(out[block * 32 + i] ^ stream[i]);
-  }
-  return out;
-}
-
-QByteArray sigillo(const QByteArray& key, const QByteArray& nonceAndText) {
-  return QMessageAuthenticationCode::hash(nonceAndText, key, QCryptographicHash::Sha256).left(16);
 }
 
 // --- message -----------------------------------------------------------------
@@ -168,12 +128,20 @@ size_t leggiCorpo(char* buffer, size_t size, size_t count, void* user) {
   return size_t(n);
 }
 
-// Keeps the server's last error reply (4xx or 5xx), to tell the user.
+// What the conversation with the server showed: its last error reply (4xx
+// or 5xx), to tell the user, and whether any of it went over TLS.
+struct Ascolto {
+  QString risposta;
+  bool protetta = false;
+};
+
 int ascoltaServer(CURL*, curl_infotype type, char* data, size_t size, void* user) {
+  auto* a = static_cast<Ascolto*>(user);
+  if (type == CURLINFO_SSL_DATA_IN || type == CURLINFO_SSL_DATA_OUT) a->protetta = true;
   if (type != CURLINFO_HEADER_IN) return 0;
   const QString line = QString::fromUtf8(data, qsizetype(size)).trimmed();
   if (line.size() >= 3 && (line.at(0) == QLatin1Char('4') || line.at(0) == QLatin1Char('5')) && line.at(1).isDigit())
-    *static_cast<QString*>(user) = line;
+    a->risposta = line;
   return 0;
 }
 
@@ -235,32 +203,74 @@ TMailImpostazioni TMail::LeggiImpostazioni() {
   s.Utente = keys.value(QStringLiteral("SMTP_USERNAME"));
   s.Password = keys.value(QStringLiteral("SMTP_USERPASS"));
   s.Mittente = keys.value(QStringLiteral("MAIL_SENDER"));
+  const QString security = keys.value(QStringLiteral("SMTP_SECURITY")).toUpper();
+  if (security == QLatin1String("STARTTLS")) s.Sicurezza = TMailSicurezza::StartTls;
+  else if (security == QLatin1String("TLS") || security == QLatin1String("SSL")) s.Sicurezza = TMailSicurezza::Tls;
+  s.Certificato = keys.value(QStringLiteral("SMTP_CAFILE"));
   return s;
 }
 
-KvResult<QString> TMail::CifraPassword(const QString& chiara) {
-  if (chiara.isEmpty()) return QString();
-  const auto key = chiaveCifratura(true);
-  if (!key) return key.failure();
-  QByteArray nonce(16, '\0');
-  QRandomGenerator::system()->generate(reinterpret_cast<quint32*>(nonce.data()),
-                                       reinterpret_cast<quint32*>(nonce.data() + nonce.size()));
-  const QByteArray body = nonce + mescola(*key, nonce, chiara.toUtf8());
-  return QString::fromLatin1(kPrefissoCifrato + (body + sigillo(*key, body)).toBase64());
+KvStatus TMail::ScriviImpostazioni(const TMailImpostazioni& s, const QString& nuovaPassword) {
+  QString password = s.Password;
+  if (!nuovaPassword.isEmpty()) {
+    const auto reference = CifraPassword(nuovaPassword);
+    if (!reference) return reference.failure();
+    password = *reference;
+  }
+  const QString sicurezza = s.Sicurezza == TMailSicurezza::StartTls ? QStringLiteral("STARTTLS")
+                            : s.Sicurezza == TMailSicurezza::Tls    ? QStringLiteral("TLS")
+                                                                    : QStringLiteral("AUTO");
+  const QList<QPair<QString, QString>> values = {
+      {QStringLiteral("SMTP_SERVER"), s.Server.trimmed()},
+      {QStringLiteral("SMTP_PORT"), QString::number(s.Porta)},
+      {QStringLiteral("SMTP_USERAUTH"), s.Autenticazione ? QStringLiteral("True") : QStringLiteral("False")},
+      {QStringLiteral("SMTP_USERNAME"), s.Utente.trimmed()},
+      {QStringLiteral("SMTP_USERPASS"), password},
+      {QStringLiteral("MAIL_SENDER"), s.Mittente.trimmed()},
+      {QStringLiteral("SMTP_SECURITY"), sicurezza},
+      {QStringLiteral("SMTP_CAFILE"), s.Certificato.trimmed()}};
+  for (const auto& [key, value] : values)
+    if (value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r')))
+      return KvFail(QStringLiteral("Il valore di %1 non può andare a capo.").arg(key));
+
+  // Lines of other keys (the proxy's) stay as they are.
+  const QString path = FileConfigurazione();
+  QStringList lines;
+  {
+    QFile in(path);
+    if (in.open(QIODevice::ReadOnly | QIODevice::Text)) {
+      QTextStream text(&in);
+      while (!text.atEnd()) lines << text.readLine();
+    }
+  }
+  for (const auto& [key, value] : values) {
+    bool found = false;
+    for (QString& line : lines) {
+      const int eq = line.indexOf(QLatin1Char('='));
+      if (eq <= 0 || line.left(eq).trimmed().toUpper() != key) continue;
+      line = found ? QString() : key + QLatin1Char('=') + value;
+      found = true;
+    }
+    if (!found) lines << key + QLatin1Char('=') + value;
+  }
+  lines.removeAll(QString());
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QSaveFile out(path);
+  if (!out.open(QIODevice::WriteOnly | QIODevice::Text))
+    return KvFail(QStringLiteral("Impossibile salvare i parametri del server di posta."), out.errorString());
+  out.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+  if (!out.commit()) return KvFail(QStringLiteral("Impossibile salvare i parametri del server di posta."), out.errorString());
+  return {};
 }
 
+KvResult<QString> TMail::CifraPassword(const QString& chiara) { return KvSegreti::Salva(QStringLiteral("smtp"), chiara); }
+
 KvResult<QString> TMail::DecifraPassword(const QString& cifrata) {
-  if (cifrata.isEmpty()) return QString();
-  const QByteArray stored = cifrata.toLatin1();
-  // A value written by hand, not by the settings window, is taken as typed.
-  if (!stored.startsWith(kPrefissoCifrato)) return cifrata;
-  const QByteArray all = QByteArray::fromBase64(stored.mid(kPrefissoCifrato.size()));
-  const auto key = chiaveCifratura(false);
-  if (!key) return key.failure();
-  const QByteArray body = all.left(all.size() - 16);
-  if (all.size() < 32 || sigillo(*key, body) != all.right(16))
-    return KvFail(QStringLiteral("La password del server di posta non si può decifrare: reimpostarla nei parametri SMTP."));
-  return QString::fromUtf8(mescola(*key, body.left(16), body.mid(16)));
+  const auto password = KvSegreti::Leggi(QStringLiteral("smtp"), cifrata);
+  if (!password)
+    return KvFail(QStringLiteral("La password del server di posta non si può leggere: reimpostarla nei parametri SMTP."),
+                  password.error() + QLatin1Char(' ') + password.detail());
+  return password;
 }
 
 KvResult<QStringList> TMail::IndirizziBeneficiario(int ibenId) const {
@@ -278,7 +288,7 @@ KvResult<QStringList> TMail::IndirizziBeneficiario(int ibenId) const {
 }
 
 KvStatus TMail::InviaMail(const QString& oggetto, const QString& testo, const QStringList& allegati,
-                          const QStringList& destinatari) const {
+                          const QStringList& destinatari, bool* protetta) const {
   TMailMessaggio m;
   m.Mittente = m_mittente;
   m.Destinatari = destinatari;
@@ -287,7 +297,7 @@ KvStatus TMail::InviaMail(const QString& oggetto, const QString& testo, const QS
   for (const QString& path : allegati)
     if (QFileInfo(path).isFile()) m.Allegati << path;
   m.Data = QDateTime::currentDateTime();
-  return SpedisciMessaggio(m);
+  return SpedisciMessaggio(m, protetta);
 }
 
 QByteArray MailComponiMessaggio(const TMailMessaggio& m) {
@@ -325,7 +335,8 @@ QByteArray MailComponiMessaggio(const TMailMessaggio& m) {
   return out;
 }
 
-KvStatus TMail::SpedisciMessaggio(const TMailMessaggio& messaggio) const {
+KvStatus TMail::SpedisciMessaggio(const TMailMessaggio& messaggio, bool* protetta) const {
+  if (protetta) *protetta = false;
   const TMailImpostazioni s = LeggiImpostazioni();
   if (s.Server.trimmed().isEmpty()) return KvFail(QStringLiteral("Server di posta in uscita non settato!"));
   if (!indirizzoValido(messaggio.Mittente))
@@ -346,14 +357,17 @@ KvStatus TMail::SpedisciMessaggio(const TMailMessaggio& messaggio) const {
   CURL* c = curl.get();
   // Port 465 is TLS from the first byte; elsewhere STARTTLS when the server
   // offers it, plain only for a server that offers no TLS at all.
+  const bool implicito = s.Sicurezza == TMailSicurezza::Tls || (s.Sicurezza == TMailSicurezza::Automatica && s.Porta == 465);
   const QString host = s.Server.trimmed().contains(QLatin1Char(':')) ? QStringLiteral("[%1]").arg(s.Server.trimmed())
                                                                       : s.Server.trimmed();
   const QByteArray url = QStringLiteral("%1://%2:%3")
-                             .arg(s.Porta == 465 ? QStringLiteral("smtps") : QStringLiteral("smtp"), host)
+                             .arg(implicito ? QStringLiteral("smtps") : QStringLiteral("smtp"), host)
                              .arg(s.Porta)
                              .toUtf8();
   curl_easy_setopt(c, CURLOPT_URL, url.constData());
-  curl_easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+  curl_easy_setopt(c, CURLOPT_USE_SSL, long(s.Sicurezza == TMailSicurezza::StartTls ? CURLUSESSL_ALL : CURLUSESSL_TRY));
+  const QByteArray certificate = s.Certificato.trimmed().toLocal8Bit();
+  if (!certificate.isEmpty()) curl_easy_setopt(c, CURLOPT_CAINFO, certificate.constData());
   const QByteArray user = s.Utente.toUtf8();
   const QByteArray pass = password.toUtf8();
   if (s.Autenticazione) {
@@ -379,17 +393,22 @@ KvStatus TMail::SpedisciMessaggio(const TMailMessaggio& messaggio) const {
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 20L);
   curl_easy_setopt(c, CURLOPT_TIMEOUT, 300L);
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  QString serverReply;
+  Ascolto ascolto;
   curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, ascoltaServer);
-  curl_easy_setopt(c, CURLOPT_DEBUGDATA, &serverReply);
+  curl_easy_setopt(c, CURLOPT_DEBUGDATA, &ascolto);
   curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);
   char errbuf[CURL_ERROR_SIZE] = {};
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
 
   const CURLcode code = curl_easy_perform(c);
-  if (code == CURLE_OK) return {};
+  if (code == CURLE_OK) {
+    if (protetta) *protetta = implicito || ascolto.protetta;
+    return {};
+  }
   QString text = testoErrore(code, s);
-  if (!serverReply.isEmpty()) text += QStringLiteral(" Risposta del server: %1").arg(serverReply);
+  if (code == CURLE_USE_SSL_FAILED)
+    text = QStringLiteral("Il server di posta non offre una connessione protetta (STARTTLS), richiesta nei parametri SMTP.");
+  if (!ascolto.risposta.isEmpty()) text += QStringLiteral(" Risposta del server: %1").arg(ascolto.risposta);
   const QString detail = QString::fromUtf8(errbuf[0] ? errbuf : curl_easy_strerror(code));
   return KvFail(text, detail);
 }
@@ -439,9 +458,37 @@ KvResult<QString> TMail::SedeIstituto() const {
   return name->toString();
 }
 
-TMail& Mail() {
-  static TMail mail;
+namespace {
+std::unique_ptr<TMail>& mailGlobale() {
+  static std::unique_ptr<TMail> mail;
   return mail;
+}
+}  // namespace
+
+TMail& Mail() {
+  if (!mailGlobale()) mailGlobale() = std::make_unique<TMail>();
+  return *mailGlobale();
+}
+
+void MailReimposta() { mailGlobale() = std::make_unique<TMail>(); }
+
+KvResult<QString> MailProvaInvio(const QString& destinatario) {
+  // A fresh sender: the sender address as saved now, not as at start-up.
+  const TMail mail;
+  const TMailImpostazioni s = TMail::LeggiImpostazioni();
+  bool protetta = false;
+  const KvStatus sent = mail.InviaMail(
+      QStringLiteral("Prova invio e-mail"),
+      QStringLiteral("Messaggio di prova inviato da Pux con i parametri del server di posta in uscita (%1, porta %2).")
+          .arg(s.Server)
+          .arg(s.Porta),
+      {}, {destinatario}, &protetta);
+  if (!sent) return sent.failure();
+  QString text = QStringLiteral("E-mail di prova inviata a %1.").arg(destinatario);
+  if (!protetta)
+    text += QStringLiteral("\nAttenzione: il server non offre una connessione protetta; utente, password e messaggio "
+                           "sono passati in chiaro.");
+  return text;
 }
 
 int MailComandoProvaSmtp(const QStringList& args, QTextStream& out, QTextStream& err) {
@@ -459,24 +506,19 @@ int MailComandoProvaSmtp(const QStringList& args, QTextStream& out, QTextStream&
     err << "Indicare il destinatario.\nUso: pux smtp-test --to INDIRIZZO\n";
     return 2;
   }
-  const TMail mail;
-  const TMailImpostazioni s = TMail::LeggiImpostazioni();
-  const KvStatus sent = mail.InviaMail(
-      QStringLiteral("Prova invio e-mail"),
-      QStringLiteral("Messaggio di prova inviato da Pux con i parametri del server di posta in uscita (%1, porta %2).")
-          .arg(s.Server)
-          .arg(s.Porta),
-      {}, {to});
+  const KvResult<QString> sent = MailProvaInvio(to);
   if (!sent) {
     err << sent.error() << "\n";
     if (!sent.detail().isEmpty()) err << sent.detail() << "\n";
     return 1;
   }
-  out << "E-mail di prova inviata a " << to << ".\n";
+  out << *sent << "\n";
   return 0;
 }
 
 void MailRegistraFinestre() {
+  KvWindowFactory::Register(QStringLiteral("TfmParmSmtp"), [](QWidget* parent) { return new TfmParmSmtp(parent); });
+  PuxPreventiviImpostaMail() = MailImpostaPreventivi;
   PuxRegistraComandoRiga(QStringLiteral("smtp-test"),
                          {QStringLiteral("smtp-test --to INDIRIZZO  invia un messaggio di prova con i parametri SMTP"),
                           MailComandoProvaSmtp});

@@ -9,13 +9,21 @@
 class QTextStream;
 
 // Outgoing-mail settings, as read from the configuration file at each sending.
+// How the connection to the server is protected: Automatica uses TLS from
+// the first byte on port 465 and STARTTLS elsewhere when the server offers
+// it (plain only with a server that offers neither); StartTls refuses a
+// server without it; Tls is TLS from the first byte on any port.
+enum class TMailSicurezza { Automatica, StartTls, Tls };
+
 struct TMailImpostazioni {
   QString Server;
   int Porta = 25;
   bool Autenticazione = false;
   QString Utente;
-  QString Password;  // deciphered
+  QString Password;  // as stored: a reference to the secret store, never the password
   QString Mittente;
+  TMailSicurezza Sicurezza = TMailSicurezza::Automatica;
+  QString Certificato;  // the server's own certificate (PEM), for a server outside the public authorities
 };
 
 // One message ready to be sent: recipients, subject and text in any
@@ -44,9 +52,12 @@ class TMail {
   static QString FileCartella();
   // Reads the settings file now; a missing file gives the defaults.
   static TMailImpostazioni LeggiImpostazioni();
+  // Writes the settings into the file, keeping the lines of other keys;
+  // a non-empty password replaces the stored one (kept in the secret
+  // store, the file holding only its reference).
+  static KvStatus ScriviImpostazioni(const TMailImpostazioni& impostazioni, const QString& nuovaPassword = {});
 
-  // The password as stored in the configuration file: enciphered with a key
-  // kept outside that file (in the user's settings folder), never in clear.
+  // The reference the settings file keeps in place of a password, and back.
   static KvResult<QString> CifraPassword(const QString& chiara);
   static KvResult<QString> DecifraPassword(const QString& cifrata);
 
@@ -60,9 +71,10 @@ class TMail {
   // Builds a message from the configured sender and sends it; attachments
   // whose file no longer exists are left out.
   KvStatus InviaMail(const QString& oggetto, const QString& testo, const QStringList& allegati,
-                     const QStringList& destinatari) const;
-  // Sends the message with the settings read now.
-  KvStatus SpedisciMessaggio(const TMailMessaggio& messaggio) const;
+                     const QStringList& destinatari, bool* protetta = nullptr) const;
+  // Sends the message with the settings read now; protetta tells whether
+  // the connection was protected (TLS) when it succeeded.
+  KvStatus SpedisciMessaggio(const TMailMessaggio& messaggio, bool* protetta = nullptr) const;
   // Hands the message to the user's own mail program.
   KvStatus InviaMailEsterna(const QStringList& allegati, const QString& oggetto, const QString& indirizzo,
                             const QString& nome, const QString& mittente, const QString& nomeMittente,
@@ -81,9 +93,16 @@ class TMail {
 
 // The process-wide sender, created at first use.
 TMail& Mail();
+// Makes the process-wide sender read the settings again (after they are
+// saved, and between tests).
+void MailReimposta();
 
 // The message as sent over SMTP (headers and MIME body, CRLF lines).
 QByteArray MailComponiMessaggio(const TMailMessaggio& messaggio);
+
+// Sends the short test message of the settings to the address; the text
+// tells the outcome (and warns when the connection was not protected).
+KvResult<QString> MailProvaInvio(const QString& destinatario);
 
 // "smtp-test --to ADDRESS": sends a short test message with the configured
 // settings; 0 sent, 1 the server's error, 2 bad usage.

@@ -177,9 +177,15 @@ TfrPuxPreventivi::TfrPuxPreventivi(TdmPuxPreventivi& modulo, QWidget* parent)
     seguiRiga();
   });
   impostaCodici(DataServer());
+  if (const auto& imposta = PuxPreventiviImpostaMail()) imposta(*this);
 }
 
 TfrPuxPreventivi::~TfrPuxPreventivi() = default;
+
+std::function<void(TfrPuxPreventivi&)>& PuxPreventiviImpostaMail() {
+  static std::function<void(TfrPuxPreventivi&)> imposta;
+  return imposta;
+}
 
 KvStatus TfrPuxPreventivi::Apri() {
   impostaSceltaContraente();

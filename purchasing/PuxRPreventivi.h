@@ -87,3 +87,8 @@ class TfrPuxPreventivi : public TfrKvDBRWGrid {
 
   QDate m_dataCodici;
 };
+
+// The set-up of the mail button of a new procedures frame, installed by the
+// mail subsystem when the program starts (purchasing does not depend on
+// it). Without it the button stays disabled.
+std::function<void(TfrPuxPreventivi&)>& PuxPreventiviImpostaMail();

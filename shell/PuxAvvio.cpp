@@ -5,6 +5,7 @@
 #include "KvParam.h"
 #include "KvSql.h"
 #include "KvParamManager.h"
+#include "KvSegreti.h"
 #include "PuxContesto.h"
 
 #include <QDir>
@@ -58,7 +59,21 @@ PuxDatabaseChoice PuxScegliDatabase(const QString& fromCommandLine, const QStrin
   if (!u.isEmpty()) c.target.user = u;
   QString p = password;
   if (p.isEmpty()) p = qEnvironmentVariable("PUX_DB_PASSWORD");
-  if (p.isEmpty()) p = settings.value(QStringLiteral("database/password")).toString();
+  if (p.isEmpty()) {
+    // The settings keep a reference to the secret store; a password still
+    // written there in clear moves into the store now.
+    const QString stored = settings.value(QStringLiteral("database/password")).toString();
+    if (!stored.isEmpty() && !KvSegreti::EUnRiferimento(stored)) {
+      const KvResult<QString> reference = KvSegreti::Salva(QStringLiteral("database"), stored);
+      if (reference) {
+        settings.setValue(QStringLiteral("database/password"), *reference);
+        settings.sync();
+      }
+    }
+    const KvResult<QString> secret = KvSegreti::Leggi(QStringLiteral("database"), stored);
+    if (secret) p = *secret;
+    else c.passwordError = secret.error();
+  }
   c.target.password = p;
   return c;
 }
@@ -67,7 +82,10 @@ KvStatus PuxApriDatabase(const PuxDatabaseChoice& choice) {
   if (choice.isDefault && !QFileInfo::exists(choice.target.database)) {
     if (KvStatus created = DbSchema::Create(choice.target, true); !created) return created;
   }
-  if (KvStatus opened = TdmKvConnection::OpenConnection(choice.target); !opened) return opened;
+  if (KvStatus opened = TdmKvConnection::OpenConnection(choice.target); !opened) {
+    if (!choice.passwordError.isEmpty()) return KvFail(opened.error() + QLatin1Char('\n') + choice.passwordError, opened.detail());
+    return opened;
+  }
   QSqlDatabase db = qqoKvGlobConn();
   if (DbSchema::StoredVersion(db) < DbSchema::CurrentVersion()) {
     if (KvStatus upgraded = DbSchema::Upgrade(db); !upgraded) {

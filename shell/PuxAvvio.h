@@ -10,10 +10,13 @@
 // The database chosen for this run: the command line, else PUX_DATABASE,
 // else the setting "database/path", else the embedded demo database in the
 // data folder. Credentials: PUX_DB_USER / PUX_DB_PASSWORD, else the
-// settings "database/user" and "database/password".
+// settings "database/user" and "database/password"; the latter holds a
+// reference to the secret store (a password found there in clear is moved
+// into the store and replaced by its reference).
 struct PuxDatabaseChoice {
   KvDatabaseTarget target;
   bool isDefault = false;  // nothing configured: the embedded demo database
+  QString passwordError;   // the stored password could not be read
 };
 PuxDatabaseChoice PuxScegliDatabase(const QString& fromCommandLine, const QString& user = {},
                                     const QString& password = {});

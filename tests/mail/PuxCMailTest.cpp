@@ -3,7 +3,9 @@
 // addresses.
 
 #include "PuxCMail.h"
+#include "KvSegreti.h"
 #include "PuxContesto.h"
+#include "MailTestServer.h"
 #include "PuxTestDb.h"
 
 #include <gtest/gtest.h>
@@ -23,170 +25,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace {
-
-// Receives messages and writes each one, parsed back with python's email
-// module, as N.json in the folder; accepts the login pux / segreta.
-const char* const kServer = R"PY(
-import asyncio, json, os, socket, ssl, subprocess, sys
-from aiosmtpd.controller import Controller
-from aiosmtpd.smtp import AuthResult
-import email, email.policy
-folder = sys.argv[1]
-s = socket.socket(); s.bind(('127.0.0.1', 0)); port = s.getsockname()[1]; s.close()
-class Handler:
-    count = 0
-    async def handle_RCPT(self, server, session, envelope, address, options):
-        if address.startswith('sconosciuto@'):
-            return '550 5.1.1 Casella sconosciuta'
-        envelope.rcpt_tos.append(address)
-        return '250 OK'
-    async def handle_DATA(self, server, session, envelope):
-        msg = email.message_from_bytes(envelope.original_content, policy=email.policy.default)
-        body = msg.get_body(preferencelist=('plain',))
-        out = {'mail_from': envelope.mail_from, 'rcpt_tos': envelope.rcpt_tos,
-               'subject': str(msg['subject']), 'to': str(msg['to']), 'from': str(msg['from']),
-               'date': str(msg['date']),
-               'head_ascii': envelope.original_content.split(b'\r\n\r\n')[0].isascii(),
-               'text': body.get_content() if body is not None else None,
-               'login': session.auth_data.login.decode() if session.authenticated else None,
-               'attachments': [{'name': a.get_filename(), 'hex': a.get_payload(decode=True).hex()}
-                               for a in msg.iter_attachments()]}
-        Handler.count += 1
-        with open(os.path.join(folder, '%d.json' % Handler.count), 'w', encoding='utf-8') as f:
-            json.dump(out, f)
-        return '250 OK'
-def auth(server, session, envelope, mechanism, data):
-    with open(os.path.join(folder, 'auth.txt'), 'a') as f: f.write(data.login.decode() + '\n')
-    ok = data.login == b'pux' and data.password == b'segreta'
-    return AuthResult(success=ok, handled=False, auth_data=data)
-tls = None
-if len(sys.argv) > 2:  # offer STARTTLS with a certificate of our own
-    cert, key = os.path.join(folder, 'cert.pem'), os.path.join(folder, 'key.pem')
-    subprocess.run(['openssl', 'req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-days', '1', '-subj', '/CN=127.0.0.1',
-                    '-addext', 'subjectAltName=IP:127.0.0.1', '-keyout', key, '-out', cert],
-                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    tls = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
-    tls.load_cert_chain(cert, key)
-c = Controller(Handler(), hostname='127.0.0.1', port=port, authenticator=auth, auth_require_tls=False,
-               tls_context=tls, require_starttls=False)
-c.start()
-print('PORT %d' % port, flush=True)
-sys.stdin.read()
-c.stop()
-)PY";
-
-QString pythonWithAiosmtpd() {
-  // the distribution's interpreter carries aiosmtpd; another python3 on the PATH may not
-  for (const QString& candidate : {QStringLiteral("python3"), QStringLiteral("/usr/bin/python3")}) {
-    QProcess p;
-    p.start(candidate, {QStringLiteral("-c"), QStringLiteral("import aiosmtpd")});
-    if (p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0) return candidate;
-  }
-  return QString();
-}
-
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const QString& value) : m_name(name), m_had(qEnvironmentVariableIsSet(name)) {
-    m_old = qgetenv(name);
-    qputenv(name, value.toUtf8());
-  }
-  ~ScopedEnv() {
-    if (m_had) qputenv(m_name, m_old);
-    else qunsetenv(m_name);
-  }
-
- private:
-  const char* m_name;
-  bool m_had;
-  QByteArray m_old;
-};
-
-// A fresh installation root and settings folder for every test.
-class MailFixture {
- public:
-  MailFixture()
-      : root(dir.path() + QStringLiteral("/root")),
-        env(std::make_unique<ScopedEnv>("PUX_ROOT", root)),
-        config(std::make_unique<ScopedEnv>("PUX_CONFIG", dir.path() + QStringLiteral("/user/pux.conf"))) {
-    QDir().mkpath(root);
-  }
-  void WriteSettings(const QStringList& lines, const QString& folder = QStringLiteral("etc/Pux")) {
-    QDir().mkpath(root + QLatin1Char('/') + folder);
-    QFile f(root + QLatin1Char('/') + folder + QStringLiteral("/smtp.pux.conf"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
-  }
-  QTemporaryDir dir;
-  QString root;
-  std::unique_ptr<ScopedEnv> env, config;
-};
-
-class SmtpServer {
- public:
-  explicit SmtpServer(bool offerTls = false) {
-    const QString python = pythonWithAiosmtpd();
-    if (python.isEmpty()) return;
-    QDir().mkpath(inbox());
-    QStringList args{QStringLiteral("-c"), QString::fromUtf8(kServer), inbox()};
-    if (offerTls) args << QStringLiteral("tls");
-    m_process.start(python, args);
-    if (!m_process.waitForStarted(10000)) return;
-    while (m_process.waitForReadyRead(20000)) {
-      const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
-      if (line.startsWith(QLatin1String("PORT "))) {
-        port = line.mid(5).toInt();
-        return;
-      }
-    }
-  }
-  ~SmtpServer() {
-    m_process.closeWriteChannel();
-    if (!m_process.waitForFinished(5000)) {
-      m_process.kill();
-      m_process.waitForFinished(5000);
-    }
-  }
-  QString inbox() const { return m_dir.path() + QStringLiteral("/inbox"); }
-  QList<QJsonObject> Received() const {
-    QList<QJsonObject> out;
-    for (int n = 1;; ++n) {
-      QFile f(inbox() + QStringLiteral("/%1.json").arg(n));
-      if (!f.open(QIODevice::ReadOnly)) break;
-      out << QJsonDocument::fromJson(f.readAll()).object();
-    }
-    return out;
-  }
-  int port = 0;
-
- private:
-  QTemporaryDir m_dir;
-  QProcess m_process;
-};
-
-std::string Why(const KvStatus& s) { return (s.error() + QStringLiteral(" / ") + s.detail()).toStdString(); }
-
-// A loopback port nobody listens on.
-int FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  close(fd);
-  return ntohs(a.sin_port);
-}
-
-QStringList Settings(int port, const QString& auth = QStringLiteral("False"), const QString& password = QString()) {
-  return {QStringLiteral("SMTP_SERVER=127.0.0.1"), QStringLiteral("SMTP_PORT=%1").arg(port),
-          QStringLiteral("SMTP_USERAUTH=") + auth, QStringLiteral("SMTP_USERNAME=pux"),
-          QStringLiteral("SMTP_USERPASS=") + password, QStringLiteral("MAIL_SENDER=segreteria@scuola.example.it")};
-}
-
-}  // namespace
+using namespace mailtest;
 
 TEST(PuxCMail, MessageWithTwoRecipientsAndAttachmentArrivesIntact) {
   MailFixture fx;
@@ -272,19 +111,85 @@ TEST(PuxCMail, LoginRefusedOrAcceptedAndUnreachableServer) {
   }
 }
 
-TEST(PuxCMail, ServerOfferingStartTlsIsNeverSentTheLoginInClear) {
+TEST(PuxCMail, LoginTravelsProtectedWheneverTheServerAllowsIt) {
   MailFixture fx;
-  SmtpServer server(true);
-  ASSERT_NE(server.port, 0);
-  fx.WriteSettings(Settings(server.port, QStringLiteral("True"), *TMail::CifraPassword(QStringLiteral("segreta"))));
-  // the server's certificate is its own, unknown to the system: the
-  // protected connection is refused rather than falling back to plain
-  const KvStatus sent = TMail().InviaMail(QStringLiteral("Prova"), QStringLiteral("Testo"), {},
-                                          {QStringLiteral("info@cartoleriaestense.it")});
-  ASSERT_FALSE(sent);
-  EXPECT_TRUE(sent.error().startsWith(QLatin1String("Connessione protetta con il server di posta non riuscita"))) << Why(sent);
-  EXPECT_FALSE(QFileInfo::exists(server.inbox() + QStringLiteral("/auth.txt"))) << "login sent in clear";
-  EXPECT_TRUE(server.Received().isEmpty());
+  const QString password = *TMail::CifraPassword(QStringLiteral("segreta"));
+  struct Case {
+    const char* what;
+    QString mode;          // of the server
+    QString security;      // SMTP_SECURITY
+    bool trustServer;      // SMTP_CAFILE names the server's certificate
+    QString error;         // empty: sent
+    bool protectedLink;    // when sent
+  } cases[] = {
+      {"STARTTLS offered", QStringLiteral("starttls"), QStringLiteral("AUTO"), true, QString(), true},
+      {"TLS from the first byte", QStringLiteral("implicit"), QStringLiteral("TLS"), true, QString(), true},
+      // a certificate nobody vouches for: refused, never a fall back to plain
+      {"unknown certificate", QStringLiteral("starttls"), QStringLiteral("AUTO"), false,
+       QStringLiteral("Connessione protetta con il server di posta non riuscita"), false},
+      {"STARTTLS required, not offered", QString(), QStringLiteral("STARTTLS"), false,
+       QStringLiteral("Il server di posta non offre una connessione protetta (STARTTLS)"), false},
+      {"server without TLS", QString(), QStringLiteral("AUTO"), false, QString(), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SmtpServer server(c.mode);
+    ASSERT_NE(server.port, 0);
+    QStringList settings = Settings(server.port, QStringLiteral("True"), password);
+    settings << QStringLiteral("SMTP_SECURITY=") + c.security;
+    if (c.trustServer) settings << QStringLiteral("SMTP_CAFILE=") + server.certificate();
+    fx.WriteSettings(settings);
+    bool protectedLink = !c.protectedLink;
+    const KvStatus sent = TMail().InviaMail(QStringLiteral("Prova"), QStringLiteral("Testo"), {},
+                                            {QStringLiteral("info@cartoleriaestense.it")}, &protectedLink);
+    if (c.error.isEmpty()) {
+      ASSERT_TRUE(sent) << Why(sent);
+      ASSERT_EQ(server.Received().size(), 1);
+      EXPECT_EQ(protectedLink, c.protectedLink);
+      EXPECT_EQ(server.Received().first().value("tls").toBool(), c.protectedLink);
+      EXPECT_EQ(server.logins(), QStringList{c.protectedLink ? QStringLiteral("pux tls") : QStringLiteral("pux clear")});
+    } else {
+      ASSERT_FALSE(sent);
+      EXPECT_TRUE(sent.error().startsWith(c.error)) << Why(sent);
+      EXPECT_TRUE(server.logins().isEmpty()) << "login sent in clear";
+      EXPECT_TRUE(server.Received().isEmpty());
+    }
+  }
+}
+
+TEST(PuxCMail, SettingsWrittenKeepOtherLinesAndNoPasswordInClear) {
+  MailFixture fx;
+  fx.WriteSettings({QStringLiteral("PROXY_SERVER=proxy.scuola.it"), QStringLiteral("SMTP_SERVER=vecchio.it")});
+  TMailImpostazioni s;
+  s.Server = QStringLiteral(" posta.scuola.it ");
+  s.Porta = 587;
+  s.Autenticazione = true;
+  s.Utente = QStringLiteral("segreteria");
+  s.Mittente = QStringLiteral("segreteria@scuola.it");
+  s.Sicurezza = TMailSicurezza::StartTls;
+  ASSERT_TRUE(TMail::ScriviImpostazioni(s, QStringLiteral("parola è segreta")));
+  QFile f(TMail::FileConfigurazione());
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(f.readAll());
+  EXPECT_TRUE(text.startsWith(QLatin1String("PROXY_SERVER=proxy.scuola.it\nSMTP_SERVER=posta.scuola.it\n"))) << text.toStdString();
+  EXPECT_FALSE(text.contains(QLatin1String("segreta")));
+  EXPECT_FALSE(text.contains(QLatin1String("vecchio")));
+
+  const TMailImpostazioni read = TMail::LeggiImpostazioni();
+  EXPECT_EQ(read.Server, QStringLiteral("posta.scuola.it"));
+  EXPECT_EQ(read.Porta, 587);
+  EXPECT_TRUE(read.Autenticazione);
+  EXPECT_EQ(read.Sicurezza, TMailSicurezza::StartTls);
+  EXPECT_EQ(*TMail::DecifraPassword(read.Password), QStringLiteral("parola è segreta"));
+
+  // saved again without a new password: the stored one stays
+  ASSERT_TRUE(TMail::ScriviImpostazioni(read));
+  EXPECT_EQ(*TMail::DecifraPassword(TMail::LeggiImpostazioni().Password), QStringLiteral("parola è segreta"));
+  // a copy of the settings file without the key file gives nothing away
+  ASSERT_TRUE(QFile::remove(KvSegreti::FileChiave()));
+  const auto lost = TMail::DecifraPassword(TMail::LeggiImpostazioni().Password);
+  ASSERT_FALSE(lost);
+  EXPECT_TRUE(lost.error().contains(QLatin1String("reimpostarla nei parametri SMTP")));
 }
 
 TEST(PuxCMail, SettingsFileKeysAndDefaults) {
@@ -331,22 +236,6 @@ TEST(PuxCMail, OneSettingsFolderWhateverTheLetterCase) {
   EXPECT_EQ(mail.CartellaPreventivi(), QStringLiteral("/srv/preventivi"));
 }
 
-TEST(PuxCMail, PasswordIsStoredEncipheredWithAKeyOutsideTheFile) {
-  MailFixture fx;
-  const auto stored = TMail::CifraPassword(QStringLiteral("segreta è"));
-  ASSERT_TRUE(stored);
-  EXPECT_FALSE(stored->contains(QLatin1String("segreta")));
-  EXPECT_NE(*stored, *TMail::CifraPassword(QStringLiteral("segreta è"))) << "each enciphering differs";
-  EXPECT_EQ(*TMail::DecifraPassword(*stored), QStringLiteral("segreta è"));
-
-  // a tampered value, or the settings file copied without the key, is refused
-  QString tampered = *stored;
-  tampered[tampered.size() - 3] = tampered.at(tampered.size() - 3) == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
-  EXPECT_FALSE(TMail::DecifraPassword(tampered));
-  ASSERT_TRUE(QFile::remove(fx.dir.path() + QStringLiteral("/user/pux-smtp.key")));
-  EXPECT_FALSE(TMail::DecifraPassword(*stored));
-}
-
 TEST(PuxCMail, TestCommandReportsSuccessOrTheServerError) {
   MailFixture fx;
   SmtpServer server;
@@ -360,6 +249,7 @@ TEST(PuxCMail, TestCommandReportsSuccessOrTheServerError) {
   EXPECT_EQ(run({QStringLiteral("--to"), QStringLiteral("dirigente@scuola.example.it")}, text), 0) << text.toStdString();
   ASSERT_EQ(server.Received().size(), 1);
   EXPECT_EQ(server.Received().first().value("rcpt_tos").toArray(), QJsonArray{QStringLiteral("dirigente@scuola.example.it")});
+  EXPECT_TRUE(text.contains(QLatin1String("passati in chiaro"))) << "a server without TLS is told";
 
   text.clear();
   fx.WriteSettings(Settings(server.port, QStringLiteral("True"), *TMail::CifraPassword(QStringLiteral("no"))));

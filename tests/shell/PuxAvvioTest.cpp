@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 
 TEST_F(PuxDbTest, DemoDatabaseOpensOnTheDemoSchoolAndCurrentYear) {
@@ -71,5 +72,43 @@ TEST(PuxCartelle, MissingFoldersOfTheInstallationAreNamedInOneMessage) {
   for (int i = 0; i < 3; ++i) {
     if (prima[i].isEmpty()) qunsetenv(nomi[i]);
     else qputenv(nomi[i], prima[i]);
+  }
+}
+
+// A server password written in clear in the settings moves into the secret
+// store on the next start: the settings keep only its reference.
+TEST(PuxAvvio, DatabasePasswordInClearMovesToTheSecretStore) {
+  QTemporaryDir dir;
+  const QString settingsFile = dir.path() + QStringLiteral("/pux.conf");
+  const QByteArray oldConfig = qgetenv("PUX_CONFIG"), oldStore = qgetenv("PUX_SECRET_STORE"),
+                   oldPassword = qgetenv("PUX_DB_PASSWORD");
+  qputenv("PUX_CONFIG", settingsFile.toUtf8());
+  qputenv("PUX_SECRET_STORE", "file");
+  qunsetenv("PUX_DB_PASSWORD");
+  {
+    QSettings settings(settingsFile, QSettings::IniFormat);
+    settings.setValue(QStringLiteral("database/path"), QStringLiteral("127.0.0.1/3050:/srv/pux.fdb"));
+    settings.setValue(QStringLiteral("database/password"), QStringLiteral("masterkey è"));
+  }
+  for (int start = 0; start < 2; ++start) {
+    const PuxDatabaseChoice c = PuxScegliDatabase(QString());
+    EXPECT_EQ(c.target.password, QStringLiteral("masterkey è")) << start;
+    EXPECT_TRUE(c.passwordError.isEmpty());
+  }
+  QFile f(settingsFile);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_FALSE(f.readAll().contains("masterkey"));
+
+  // the settings file alone, without the user's key, gives nothing
+  ASSERT_TRUE(QFile::remove(dir.path() + QStringLiteral("/pux-segreti.key")));
+  const PuxDatabaseChoice lost = PuxScegliDatabase(QString());
+  EXPECT_TRUE(lost.target.password.isEmpty());
+  EXPECT_FALSE(lost.passwordError.isEmpty());
+
+  const std::pair<const char*, QByteArray> restore[] = {
+      {"PUX_CONFIG", oldConfig}, {"PUX_SECRET_STORE", oldStore}, {"PUX_DB_PASSWORD", oldPassword}};
+  for (const auto& [name, value] : restore) {
+    if (value.isEmpty()) qunsetenv(name);
+    else qputenv(name, value);
   }
 }
