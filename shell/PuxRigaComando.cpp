@@ -252,5 +252,7 @@ int PuxRigaComando(int argc, char** argv) {
   if (!o.positional.isEmpty()) return usage(QStringLiteral("Argomento non riconosciuto: %1").arg(o.positional.first()));
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Pux"));
+  // The desktop matches the windows to the installed entry (and its icon).
+  QGuiApplication::setDesktopFileName(QStringLiteral("it.pux.Pux"));
   return runProgram(o, sinceStart);
 }
