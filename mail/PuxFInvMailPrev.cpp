@@ -58,6 +58,8 @@ TfmPuxInviaMail::TfmPuxInviaMail(QWidget* parent) : TfmKvDialog(parent) {
   mTesto = new QPlainTextEdit(this);
   mTesto->setObjectName(QStringLiteral("mTesto"));
   mTesto->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  mTesto->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  mTesto->setLineWrapMode(QPlainTextEdit::WidgetWidth);
 
   acAddFile = new QAction(PuxImmagine(QStringLiteral("MODELLI")), QStringLiteral("Aggiungi allegato"), this);
   acAddFile->setObjectName(QStringLiteral("acAddFile"));

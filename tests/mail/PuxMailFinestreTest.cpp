@@ -10,6 +10,14 @@
 #include "MailTestServer.h"
 #include "PuxCMail.h"
 #include "PuxContesto.h"
+#include "PuxFPreventivi.h"
+#include "PuxFinestre.h"
+#include "PuxMPreventivi.h"
+#include "PuxRPreventivi.h"
+#include "KvQueryCollection.h"
+#include "TdmPuxAttivazioni.h"
+#include "TdmPuxParametri.h"
+#include "TfmPuxMain.h"
 #include "PuxFInserimentoFirme.h"
 #include "PuxFInvMailPrev.h"
 #include "PuxFParmSmtp.h"
@@ -23,11 +31,15 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QToolButton>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QThread>
 #include <QTreeWidget>
 #include <QUrl>
 
@@ -407,4 +419,70 @@ TEST(MailNomeFileFornitore, SupplierNameMadeFileSafe) {
   for (const auto& c : cases)
     EXPECT_EQ(MailNomeFileFornitore(QStringLiteral("/r/Preventivo00001.pdf"), QString::fromUtf8(c.name)), QString::fromUtf8(c.file))
         << c.name;
+}
+
+// The mail button of the procedures window, as the program sets it up.
+TEST_F(MailPreventivi, MailButtonOfTheProceduresFollowsTheMailRouteAndStartsTheRequest) {
+  PuxRegistraFinestre();
+  MailRegistraFinestre();
+  for (const int route : {-1, 0, 1}) {
+    SCOPED_TRACE(route);
+    Contesto.Mail = route;
+    TdmPuxAttivazioni registro;
+    TdmPuxParametri parametri;
+    TfmPuxMain main{registro, parametri};
+    ASSERT_TRUE(registro.Run(QStringLiteral("xafPreventivi")));
+    QMdiSubWindow* sub = main.MdiArea()->currentSubWindow();
+    auto* w = sub ? qobject_cast<TfmPuxPreventivi*>(sub->widget()) : nullptr;
+    ASSERT_NE(w, nullptr) << KvMessageScript::Texts().join(QLatin1Char('|')).toStdString();
+    QToolButton* button = w->frPuxPreventivi->obMail;
+    EXPECT_EQ(button->isEnabled(), route != -1);
+    if (route != 1) continue;
+
+    ASSERT_TRUE(w->dmPuxPreventivi->xqcPreventivi->Locate(QStringLiteral("IPREID"), 1));
+    int offered = -1;
+    KvDialogScript::Next<TfmMailSceltaFornitore>([&](TfmMailSceltaFornitore& d) {
+      offered = d.lsFornitori->count();
+      d.CancelButton()->click();
+    });
+    button->click();
+    EXPECT_EQ(offered, 3) << "the invited suppliers of the current procedure";
+    button->menu()->popup(QPoint());
+    QStringList items;
+    for (const QAction* a : button->menu()->actions()) items << a->text();
+    button->menu()->hide();
+    EXPECT_EQ(items, QStringList{QStringLiteral("Lettera di richiesta preventivo al singolo fornitore")});
+  }
+  PuxPreventiviImpostaMail() = nullptr;
+}
+
+TEST_F(MailPreventivi, WithTheMailProgramRouteTheRequestIsHandedOverWithTheFirstAddress) {
+  Contesto.Mail = 0;
+  Configure(FreePort(), QStringLiteral("segreta"));
+  const QString bin = fx->dir.filePath(QStringLiteral("bin"));
+  QDir().mkpath(bin);
+  const QString record = fx->dir.filePath(QStringLiteral("handed.txt"));
+  {
+    QFile tool(bin + QStringLiteral("/xdg-email"));
+    ASSERT_TRUE(tool.open(QIODevice::WriteOnly));
+    tool.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1.tmp'\nmv '%1.tmp' '%1'\n")
+                   .arg(record)
+                   .toUtf8());
+    tool.setPermissions(tool.permissions() | QFileDevice::ExeOwner);
+  }
+  ScopedEnv path("PATH", bin + QStringLiteral(":") + qEnvironmentVariable("PATH"));
+  KvDialogScript::Next<TfmMailSceltaFornitore>([](TfmMailSceltaFornitore& d) {
+    Select(d.lsFornitori, QStringLiteral("Cartoleria Estense S.r.l."));
+    d.OkButton()->click();
+  });
+  KvDialogScript::Next<TfmPuxInserimentoFirmeRPT>([](TfmPuxInserimentoFirmeRPT& d) { d.OkButton()->click(); });
+  MailPreventivo(1, QStringLiteral("00001"), 0);
+  QFile f(record);
+  for (int i = 0; i < 100 && !f.exists(); ++i) QThread::msleep(50);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << KvMessageScript::Texts().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+            (QStringList{QStringLiteral("--utf8"), QStringLiteral("--subject"), QStringLiteral("Preventivo di Fornitura"),
+                         QStringLiteral("--attach"), fx->dir.filePath(QStringLiteral("richieste/Preventivo00001-CartoleriaEste.pdf")),
+                         QStringLiteral("info@cartoleriaestense.it")}));
+  EXPECT_EQ(Logged(), 0) << "only the program's own sending is logged";
 }
