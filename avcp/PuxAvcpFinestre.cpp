@@ -1,7 +1,10 @@
 #include "PuxAvcpFinestre.h"
 
 #include "KvWindowFactory.h"
+#include "PuxAvcpComando.h"
 #include "PuxFDatiAvcp.h"
+#include "PuxFWExportAVCP.h"
+#include "PuxRigaComando.h"
 
 namespace {
 
@@ -14,4 +17,6 @@ void registra(const char* classe) {
 
 void PuxAvcpRegistraFinestre() {
   registra<TfmPuxDatiAvcp>("TfmPuxDatiAvcp");
+  registra<TfmPuxExportAVCP>("TfmPuxExportAVCP");
+  PuxRegistraComandoRiga(QStringLiteral("avcp-export"), {PuxAvcpUsoExport(), PuxAvcpComandoExport, true});
 }

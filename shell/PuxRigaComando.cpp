@@ -232,6 +232,15 @@ int PuxRigaComando(int argc, char** argv) {
   if (args.size() > 1) {
     const auto found = comandiRegistrati().find(args.at(1));
     if (found != comandiRegistrati().end()) {
+      if (found->second.grafica) {
+#ifndef Q_OS_WIN
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+            qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+          qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
+        QApplication app(argc, argv);
+        return found->second.esegui(args.mid(2), out(), err());
+      }
       QCoreApplication app(argc, argv);
       return found->second.esegui(args.mid(2), out(), err());
     }

@@ -18,5 +18,8 @@ QString PuxTestoAiuto();
 struct PuxComandoRiga {
   QString uso;  // usage line shown by --help, without "pux "
   std::function<int(const QStringList& args, QTextStream& out, QTextStream& err)> esegui;
+  // The command draws (prints to PDF): it runs in a graphical application,
+  // offscreen when there is no display.
+  bool grafica = false;
 };
 void PuxRegistraComandoRiga(const QString& nome, PuxComandoRiga comando);

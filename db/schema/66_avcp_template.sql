@@ -1,0 +1,57 @@
+-- The print of the yearly publication of contracts (law 190/2012), printed
+-- to PDF by the export of the publication data: one row for each contract
+-- ticked, its participants below it, the totals at the end.
+INSERT INTO TYRPT_RPTTEMPLATE (IYRPTID, IYAPPID, SYRPTDESC, SYRPTCATEG, DSTART, BYRPTTEMPLATE)
+VALUES (30005, 30, 'Dati sui contratti pubblici (L. 190/2012)', 'AVCP', '2014-01-01', '
+<report title="Dati sui contratti pubblici (L. 190/2012)" font="DejaVu Sans" font-size="8">
+  <page size="A4" orientation="landscape" margins="10,10,10,10"/>
+  <pageheader height="12">
+    <text x="0" y="0" w="200" h="5" bold="1">[STAZIONE_APPALTANTE]</text>
+    <text x="200" y="0" w="77" h="5" align="right">C.F. [STAZ_APP_COD_FISC]</text>
+    <text x="0" y="5" w="277" h="5">Ente pubblicatore: [ENTE_PUBBLICATORE]</text>
+    <line x1="0" y1="11" x2="277" y2="11"/>
+  </pageheader>
+  <title height="14">
+    <text x="0" y="2" w="277" h="7" size="12" bold="1" align="center">Dati sui contratti pubblici - art. 1 comma 32 legge 190/2012</text>
+    <text x="0" y="8" w="277" h="5" align="center">Anno di riferimento [ANNO_RIFERIMENTO]</text>
+  </title>
+  <data dataset="frdAvcp">
+    <header height="8" repeat="1">
+      <box x="0" y="0" w="277" h="7" width="0.2" fill="#e8e8e8"/>
+      <text x="1" y="1" w="20" h="5" bold="1">CIG</text>
+      <text x="22" y="1" w="80" h="5" bold="1">Oggetto</text>
+      <text x="103" y="1" w="62" h="5" bold="1">Scelta del contraente</text>
+      <text x="166" y="1" w="27" h="5" bold="1" align="right">Importo aggiud.</text>
+      <text x="195" y="1" w="18" h="5" bold="1">Inizio</text>
+      <text x="214" y="1" w="18" h="5" bold="1">Ultimazione</text>
+      <text x="233" y="1" w="27" h="5" bold="1" align="right">Somme liquidate</text>
+    </header>
+    <row height="7">
+      <line x1="0" y1="0" x2="277" y2="0" width="0.1"/>
+      <text x="1" y="1" w="20" h="5" bold="1">[frdAvcp.SCCDCODICE]</text>
+      <text x="22" y="1" w="80" h="5" grow="1">[frdAvcp.SCCDLDESC]</text>
+      <text x="103" y="1" w="62" h="5" grow="1">[frdAvcp.SSCRDESC]</text>
+      <text x="166" y="1" w="27" h="5" align="right">[frdAvcp.FIMPAGGIUDIC:n2]</text>
+      <text x="195" y="1" w="18" h="5">[frdAvcp.DDATAINIZIOLAV:d]</text>
+      <text x="214" y="1" w="18" h="5">[frdAvcp.DDATAFINELAV:d]</text>
+      <text x="233" y="1" w="27" h="5" align="right">[frdAvcp.FIMPLIQUIDATO:n2]</text>
+    </row>
+    <data dataset="frdPartecipanti" link="IAVCID=IAVCID">
+      <row height="5">
+        <text x="22" y="0" w="30" h="5" size="7">[frdPartecipanti.SRUOLO]</text>
+        <text x="52" y="0" w="40" h="5" size="7">[frdPartecipanti.SCODICE]</text>
+        <text x="92" y="0" w="140" h="5" size="7" grow="1">[frdPartecipanti.SBENRAGSOC]</text>
+      </row>
+    </data>
+    <footer height="9">
+      <line x1="0" y1="1" x2="277" y2="1"/>
+      <text x="22" y="3" w="140" h="5" bold="1">Contratti: [COUNT(frdAvcp)]</text>
+      <text x="166" y="3" w="27" h="5" bold="1" align="right">[SUM(frdAvcp.FIMPAGGIUDIC):n2]</text>
+      <text x="233" y="3" w="27" h="5" bold="1" align="right">[SUM(frdAvcp.FIMPLIQUIDATO):n2]</text>
+    </footer>
+  </data>
+  <pagefooter height="6">
+    <text x="0" y="1" w="277" h="5" align="center">Pagina [PAGE] di [PAGES]</text>
+  </pagefooter>
+</report>
+');
