@@ -296,7 +296,8 @@ KvResult<Sede> LeggiSede(int iDwgId, QSqlDatabase db) {
 }
 
 QString AbstractPredefinito(const QDate& oggi) {
-  return QStringLiteral("Pubblicazione legge 190 del ") + QLocale().toString(oggi, QLocale::ShortFormat);
+  // The date as an Italian clerk writes it, whatever the locale of the machine.
+  return QStringLiteral("Pubblicazione legge 190 del ") + oggi.toString(QStringLiteral("dd/MM/yyyy"));
 }
 
 QString ControllaCodiceFiscale(const QString& codice) {

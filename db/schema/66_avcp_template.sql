@@ -16,15 +16,15 @@ VALUES (30005, 30, 'Dati sui contratti pubblici (L. 190/2012)', 'AVCP', '2014-01
     <text x="0" y="8" w="277" h="5" align="center">Anno di riferimento [ANNO_RIFERIMENTO]</text>
   </title>
   <data dataset="frdAvcp">
-    <header height="8" repeat="1">
-      <box x="0" y="0" w="277" h="7" width="0.2" fill="#e8e8e8"/>
-      <text x="1" y="1" w="20" h="5" bold="1">CIG</text>
-      <text x="22" y="1" w="80" h="5" bold="1">Oggetto</text>
-      <text x="103" y="1" w="62" h="5" bold="1">Scelta del contraente</text>
-      <text x="166" y="1" w="27" h="5" bold="1" align="right">Importo aggiud.</text>
-      <text x="195" y="1" w="18" h="5" bold="1">Inizio</text>
-      <text x="214" y="1" w="18" h="5" bold="1">Ultimazione</text>
-      <text x="233" y="1" w="27" h="5" bold="1" align="right">Somme liquidate</text>
+    <header height="11" repeat="1">
+      <box x="0" y="0" w="277" h="10" width="0.2" fill="#e8e8e8"/>
+      <text x="1" y="1" w="20" h="8" bold="1">CIG</text>
+      <text x="22" y="1" w="80" h="8" bold="1">Oggetto</text>
+      <text x="103" y="1" w="62" h="8" bold="1">Scelta del contraente</text>
+      <text x="166" y="1" w="27" h="8" bold="1" align="right">Importo di aggiudicazione</text>
+      <text x="196" y="1" w="19" h="8" bold="1">Data di inizio</text>
+      <text x="216" y="1" w="21" h="8" bold="1">Data di ultimazione</text>
+      <text x="240" y="1" w="27" h="8" bold="1" align="right">Somme liquidate</text>
     </header>
     <row height="7">
       <line x1="0" y1="0" x2="277" y2="0" width="0.1"/>
@@ -32,9 +32,9 @@ VALUES (30005, 30, 'Dati sui contratti pubblici (L. 190/2012)', 'AVCP', '2014-01
       <text x="22" y="1" w="80" h="5" grow="1">[frdAvcp.SCCDLDESC]</text>
       <text x="103" y="1" w="62" h="5" grow="1">[frdAvcp.SSCRDESC]</text>
       <text x="166" y="1" w="27" h="5" align="right">[frdAvcp.FIMPAGGIUDIC:n2]</text>
-      <text x="195" y="1" w="18" h="5">[frdAvcp.DDATAINIZIOLAV:d]</text>
-      <text x="214" y="1" w="18" h="5">[frdAvcp.DDATAFINELAV:d]</text>
-      <text x="233" y="1" w="27" h="5" align="right">[frdAvcp.FIMPLIQUIDATO:n2]</text>
+      <text x="196" y="1" w="19" h="5">[frdAvcp.DDATAINIZIOLAV:d]</text>
+      <text x="216" y="1" w="21" h="5">[frdAvcp.DDATAFINELAV:d]</text>
+      <text x="240" y="1" w="27" h="5" align="right">[frdAvcp.FIMPLIQUIDATO:n2]</text>
     </row>
     <data dataset="frdPartecipanti" link="IAVCID=IAVCID">
       <row height="5">
@@ -47,7 +47,7 @@ VALUES (30005, 30, 'Dati sui contratti pubblici (L. 190/2012)', 'AVCP', '2014-01
       <line x1="0" y1="1" x2="277" y2="1"/>
       <text x="22" y="3" w="140" h="5" bold="1">Contratti: [COUNT(frdAvcp)]</text>
       <text x="166" y="3" w="27" h="5" bold="1" align="right">[SUM(frdAvcp.FIMPAGGIUDIC):n2]</text>
-      <text x="233" y="3" w="27" h="5" bold="1" align="right">[SUM(frdAvcp.FIMPLIQUIDATO):n2]</text>
+      <text x="240" y="3" w="27" h="5" bold="1" align="right">[SUM(frdAvcp.FIMPLIQUIDATO):n2]</text>
     </footer>
   </data>
   <pagefooter height="6">

@@ -5,6 +5,7 @@
 #include "KvTestResult.h"
 #include "PuxTestInput.h"
 #include "PuxUExportAvcp.h"
+#include "PuxUStampaAvcp.h"
 #include "PuxUxmlLegge190.h"
 
 #include "KvConnection.h"
@@ -616,4 +617,64 @@ TEST_F(ExportAvcpWizard, XmlExportWritesTheFileOpensTheFolderAndStaysOpenOnError
   EXPECT_EQ(lotti(file).size(), 9);
   EXPECT_EQ(KvMessageScript::Texts().last(), qs("Esportazione conclusa correttamente."));
   EXPECT_EQ(aperti, QStringList{QDir::cleanPath(CartellaExport())});
+}
+
+TEST_F(ExportAvcp, ThePdfPrintsTheTickedContractsWithTheirParticipantsThroughTheAvcpPrint) {
+  QList<Contratto> contratti = tutti(filtro2025());
+  for (Contratto& c : contratti) c.checked = c.iAvcId == 4 || c.iAvcId == 6;
+  const QString percorso = cartella.filePath(QStringLiteral("pdf/avcp2025"));
+  QDir().mkpath(cartella.filePath(QStringLiteral("pdf")));
+  const KvStatus s = PuxStampaAvcp::EsportaPdf(intestazione(), contratti, partecipanti(filtro2025()), percorso);
+  ASSERT_TRUE(s.ok()) << s.error().toStdString() << s.detail().toStdString();
+  QProcess p;
+  p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), percorso + QStringLiteral(".pdf"), QStringLiteral("-")});
+  ASSERT_TRUE(p.waitForFinished(30000));
+  const QString testo = QString::fromUtf8(p.readAllStandardOutput());
+  for (const char* atteso : {"Istituto Comprensivo di prova", "C.F. 80012345676", "Anno di riferimento 2025",
+                             "38.900,00", "41.500,00", "80.400,00", "Emilia Digital Service", "Aggiudicatario",
+                             "Contratti: 2"})
+    EXPECT_TRUE(testo.contains(qs(atteso))) << atteso << "\n" << testo.toStdString();
+  EXPECT_FALSE(testo.contains(contratti.at(0).sCcdCodice)) << "an unticked contract is printed";
+}
+
+TEST_F(ExportAvcpWizard, PdfAndSpreadsheetModesWriteTheirFilesAndAskOrStopFirst) {
+  qputenv("PUX_ROOT", QByteArray(PUX_BUILD_ROOT));  // tabulon and the template of the build
+  {
+    TfmPuxExportAVCP w;
+    w.SetModo(TfmPuxExportAVCP::ModoPdf);
+    w.show();
+    ASSERT_TRUE(w.Next());
+    w.acSelezionaTutti->trigger();
+    EXPECT_TRUE(w.Finish()) << KvMessageScript::Texts().join('|').toStdString();
+    const QString pdf = CartellaExport() + QStringLiteral("avcp2025.pdf");
+    EXPECT_TRUE(QFileInfo::exists(pdf));
+    EXPECT_EQ(aperti, QStringList{QDir::cleanPath(pdf)});
+  }
+  {
+    // An existing PDF is kept unless the clerk says yes.
+    TfmPuxExportAVCP w;
+    w.SetModo(TfmPuxExportAVCP::ModoPdf);
+    w.show();
+    ASSERT_TRUE(w.Next());
+    KvMessageScript::Clear();
+    KvMessageScript::Answer(mrNo);
+    EXPECT_FALSE(w.Finish());
+    EXPECT_TRUE(KvMessageScript::Texts().value(0).endsWith(qs("avcp2025.pdf esiste già.\r\nVuoi sovrascriverlo?")));
+  }
+  TfmPuxExportAVCP w;
+  w.SetModo(TfmPuxExportAVCP::ModoExcel);
+  w.show();
+  ASSERT_TRUE(w.Next());
+  w.acSelezionaTutti->trigger();
+  QString proposta;
+  w.ScegliFileFoglio = [&](const QString& p) {
+    proposta = p;
+    return QString();
+  };
+  EXPECT_FALSE(w.Finish());  // cancelled: nothing is started
+  EXPECT_TRUE(proposta.endsWith(QStringLiteral("avcp2025.xlsx"))) << proposta.toStdString();
+  const QString xlsx = cartella.filePath(QStringLiteral("scelto"));
+  w.ScegliFileFoglio = [&](const QString&) { return xlsx; };
+  EXPECT_TRUE(w.Finish()) << KvMessageScript::Texts().join('|').toStdString();
+  EXPECT_TRUE(QFileInfo::exists(xlsx + QStringLiteral(".xlsx")));
 }
