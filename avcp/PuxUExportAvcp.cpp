@@ -21,6 +21,8 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
+
 namespace PuxExportAvcp {
 
 namespace {
@@ -492,15 +494,18 @@ KvResult<QStringList> ScriviDiviso(const Intestazione& h, const QList<Contratto>
 KvResult<int> SegnaPubblicati(const QList<int>& contratti, QSqlDatabase db) {
   if (!db.isValid()) db = qqoKvGlobConn();
   int segnati = 0;
+  // A few hundred contracts a statement, not one statement a contract.
+  constexpr qsizetype kBlocco = 500;
   const KvStatus fatto = KvInTransaction(db, [&]() -> KvStatus {
-    QSqlQuery q(db);
-    if (!q.prepare(QStringLiteral("UPDATE TAvc_Avcp SET dAvcDataPubbAvcp = CURRENT_DATE WHERE dAvcDataPubbAvcp IS "
-                                  "NULL AND iAvcId = :iAvcId;")))
-      return KvSql::Failure(q);
-    for (int id : contratti) {
-      q.bindValue(QStringLiteral(":iAvcId"), id);
-      if (!q.exec()) return KvSql::Failure(q);
-      segnati += q.numRowsAffected() > 0 ? 1 : 0;
+    for (qsizetype da = 0; da < contratti.size(); da += kBlocco) {
+      QStringList ids;
+      for (int id : contratti.mid(da, kBlocco)) ids << QString::number(id);
+      QSqlQuery q(db);
+      if (!q.exec(QStringLiteral("UPDATE TAvc_Avcp SET dAvcDataPubbAvcp = CURRENT_DATE WHERE dAvcDataPubbAvcp IS "
+                                 "NULL AND iAvcId IN (%1)")
+                      .arg(ids.join(QLatin1Char(',')))))
+        return KvSql::Failure(q);
+      segnati += std::max(0, q.numRowsAffected());
     }
     return {};
   });

@@ -448,7 +448,8 @@ TEST_F(KvReportTest, CustomisedCopiesAreNumberedFromAMillionAndPrintTheirTemplat
             QStringLiteral("Il report 1000001 (\"Seconda\") non si può stampare: Elemento <tabella> non previsto alla riga 1."));
 
   // The report tree: templates by folder and name, each with its copies.
-  // The quote request ships with the schema: given another name here.
+  // The quote request and the publication print ship with the schema: the
+  // first is given another name here.
   Exec(QStringLiteral("UPDATE OR INSERT INTO TYRPT_RPTTEMPLATE (IYRPTID, IYAPPID, SYRPTDESC, SYRPTCATEG) "
                       "VALUES (30000, 30, 'Richiesta preventivo', 'Preventivi') MATCHING (IYRPTID)"));
   Exec(QStringLiteral("INSERT INTO TYRPT_RPTTEMPLATE (IYRPTID, IYAPPID, SYRPTDESC, SYRPTCATEG) "
@@ -460,7 +461,8 @@ TEST_F(KvReportTest, CustomisedCopiesAreNumberedFromAMillionAndPrintTheirTemplat
   for (const KvReportStore::Entry& e : *tree) {
     shown << QStringLiteral("%1 %2 %3 %4 %5").arg(e.category).arg(e.id).arg(e.templateId).arg(e.description).arg(e.custom);
   }
-  EXPECT_EQ(shown, QStringList({QStringLiteral("Preventivi 30001 30001 Elenco preventivi 0"),
+  EXPECT_EQ(shown, QStringList({QStringLiteral("AVCP 30005 30005 Dati sui contratti pubblici (L. 190/2012) 0"),
+                                QStringLiteral("Preventivi 30001 30001 Elenco preventivi 0"),
                                 QStringLiteral("Preventivi 1000000 30001 Elenco con logo 1"),
                                 QStringLiteral("Preventivi 1000001 30001 Seconda 1"),
                                 QStringLiteral("Preventivi 30000 30000 Richiesta preventivo 0")}));
