@@ -6,10 +6,15 @@
 #include "KvQueryCollection.h"
 #include "KvSql.h"
 #include "PuxContesto.h"
+#include "PuxFInserisci.h"
+#include "PuxUGeneraAvcp.h"
 #include "TKvDBGrid.h"
 #include "TKvDBLookupEdit.h"
 #include "TfmKvSearch.h"
+#include "TfmKvWait.h"
 #include "TfrAbzRicerca.h"
+
+#include <QAction>
 
 #include <QColor>
 #include <QFormLayout>
@@ -136,6 +141,20 @@ TfrPuxPrevAvcp::TfrPuxPrevAvcp(QWidget* parent) : TfrKvDBRWGrid(parent) {
   frAbzRicerca1 = new TfrAbzRicerca(this);
   AddToolWidget(frAbzRicerca1);
 
+  using PuxGeneraAvcp::Fonte;
+  auto azione = [this](const char* nome, Fonte fonte, bool separatore) {
+    auto* a = new QAction(PuxGeneraAvcp::Dati(fonte).azione, this);
+    a->setObjectName(QString::fromLatin1(nome));
+    a->setToolTip(a->text());
+    connect(a, &QAction::triggered, this, [this, fonte] { InserisciDa(fonte); });
+    AddToolAction(a, separatore);
+    return a;
+  };
+  acInsDaOrdini = azione("acInsDaOrdini", Fonte::Ordini, true);
+  acInsDaImpegni = azione("acInsDaImpegni", Fonte::Impegni, false);
+  acInsDaFatture = azione("acInsDaFatture", Fonte::Fatture, false);
+  acInsDaPreventivi = azione("acInsDaPreventivi", Fonte::Preventivi, false);
+
   xacPostExecute = [this] { Salva(); };
   // Once a contract is shown every code of the kind is offered, expired or
   // not: an old contract keeps its CIG.
@@ -231,4 +250,37 @@ bool TfrPuxPrevAvcp::Salva() {
   }
   if (!xddData->Date().isValid()) xqcAvcp->SetFieldValue(QStringLiteral("DAVCDATA"), DataPredefinita());
   return PostAndReport();
+}
+
+int TfrPuxPrevAvcp::InserisciDa(PuxGeneraAvcp::Fonte fonte) {
+  // A contract being typed is saved first, or nothing is generated.
+  if (!SavePending()) return 0;
+  const PuxGeneraAvcp::DatiFonte& dati = PuxGeneraAvcp::Dati(fonte);
+  QList<PuxGeneraAvcp::Candidato> scelti;
+  {
+    TfmPuxInserisci scelta(this);
+    scelta.SetCaption(dati.titolo);
+    scelta.SetQuintaColonna(dati.quintaColonna);
+    scelta.SetCommandText(PuxGeneraAvcp::TestoCandidati(fonte));
+    if (scelta.exec() == QDialog::Accepted) scelti = scelta.Scelti();
+  }
+  int generati = 0;
+  KvStatus esito;
+  if (!scelti.isEmpty()) {
+    TfmKvWait attesa(QStringLiteral("Inserimento dati AVCP"));
+    attesa.SetOperazione(dati.titolo + QStringLiteral("..."));
+    attesa.InitProgressBar(0, int(scelti.size()));
+    const KvResult<PuxGeneraAvcp::Esito> fatto =
+        PuxGeneraAvcp::Genera(fonte, scelti, QSqlDatabase(), [&](int id) {
+          ++generati;
+          m_ultimoGenerato = id;
+          attesa.StepProgressBar();
+        });
+    if (!fatto) esito = fatto.failure();
+  }
+  // What was written before a failure is shown too.
+  KvReport(Refresh());
+  if (m_ultimoGenerato > 0) xqcAvcp->Locate(QStringLiteral("IAVCID"), m_ultimoGenerato);
+  KvReport(esito);
+  return generati;
 }

@@ -7,7 +7,12 @@
 
 #include <optional>
 
+class QAction;
 class TfrAbzRicerca;
+
+namespace PuxGeneraAvcp {
+enum class Fonte;
+}
 
 // The contracts to publish of the working institute and financial year:
 // list (newest CIG first, quick search) and detail with the CIG, its
@@ -27,6 +32,17 @@ class TfrPuxPrevAvcp : public TfrKvDBRWGrid {
   TKvDBLookupEdit* xdlSceltaContraente;
   TKvDBDateEdit* xddData;
   TfrAbzRicerca* frAbzRicerca1;
+  // Bulk generation from the orders, commitments, invoices and procedures
+  // of the year.
+  QAction* acInsDaOrdini;
+  QAction* acInsDaImpegni;
+  QAction* acInsDaFatture;
+  QAction* acInsDaPreventivi;
+
+  // The clerk ticks the CIGs of the source to publish; each becomes a
+  // contract with its suppliers. Then the list is read again and shows the
+  // contract generated last. Returns how many contracts were generated.
+  int InserisciDa(PuxGeneraAvcp::Fonte fonte);
 
   // (Re)opens the list of the working institute and year and hands it to
   // the quick search.
@@ -59,4 +75,5 @@ class TfrPuxPrevAvcp : public TfrKvDBRWGrid {
   void impostaListe(const QDate& data);
 
   bool m_listaCompleta = false;
+  int m_ultimoGenerato = 0;
 };

@@ -252,7 +252,8 @@ KvResult<int> generaContratto(Fonte fonte, const QString& testoFornitori, const 
 
 }  // namespace
 
-KvResult<Esito> Genera(Fonte fonte, const QList<Candidato>& scelti, QSqlDatabase db) {
+KvResult<Esito> Genera(Fonte fonte, const QList<Candidato>& scelti, QSqlDatabase db,
+                       const std::function<void(int idContratto)>& generato) {
   const QSqlDatabase c = conn(db);
   const int esercizio = Contesto.EsercizioFin;
   Esito esito;
@@ -270,6 +271,7 @@ KvResult<Esito> Genera(Fonte fonte, const QList<Candidato>& scelti, QSqlDatabase
     }
     ++esito.generati;
     esito.ultimoId = *id;
+    if (generato) generato(*id);
   }
   return esito;
 }

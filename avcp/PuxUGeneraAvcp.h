@@ -8,6 +8,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 // Bulk generation of publication records (contracts with their participants
 // and awardees) from the documents of the year that carry a CIG: warehouse
 // orders, accounting commitments, invoices and procedures. Callable without
@@ -63,7 +65,9 @@ struct Esito {
 // Generates one contract per chosen candidate, in order, for the working
 // institute and financial year. Each contract is written with all its
 // participants in one transaction; the first failure stops the generation
-// (the contracts already written stay) and comes back with the count in its text.
-KvResult<Esito> Genera(Fonte fonte, const QList<Candidato>& scelti, QSqlDatabase db = QSqlDatabase());
+// (the contracts already written stay) and comes back with the count in its
+// text. generato is told the id of each contract once it is stored.
+KvResult<Esito> Genera(Fonte fonte, const QList<Candidato>& scelti, QSqlDatabase db = QSqlDatabase(),
+                       const std::function<void(int idContratto)>& generato = {});
 
 }  // namespace PuxGeneraAvcp

@@ -7,6 +7,7 @@
 #include "KvQueryCollection.h"
 #include "PuxAvcpFinestre.h"
 #include "PuxContesto.h"
+#include "PuxFInserisci.h"
 #include "PuxFDatiAvcp.h"
 #include "PuxRPartecAggiudic.h"
 #include "PuxRPrevAvcp.h"
@@ -24,6 +25,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
+#include <QPushButton>
 
 #include <tuple>
 
@@ -421,6 +423,52 @@ TEST_F(DatiAvcp, AParticipantBeingTypedIsSavedForItsContractBeforeTheListMoves) 
   EXPECT_EQ(contratti.FieldValue(QStringLiteral("IAVCID")).toInt(), 14);
   EXPECT_EQ(f.Contratto(), 14);
   EXPECT_EQ(f.xqcMain->GetState(), KvState::Insert);
+}
+
+TEST_F(DatiAvcp, BulkGenerationAddsTheTickedCigsAndShowsTheLastOne) {
+  Programma p;
+  TfmPuxDatiAvcp* w = p.Apri();
+  ASSERT_NE(w, nullptr) << Messaggi().toStdString();
+  TfrPuxPrevAvcp& f = *w->frPuxPrevAvcp;
+  TKvQueryCollection& contratti = *f.xqcAvcp;
+  ASSERT_TRUE(contratti.Locate(QStringLiteral("IAVCID"), 14));
+  const int prima = Conta(QStringLiteral("SELECT COUNT(*) FROM TAVC_AVCP"));
+
+  // Cancelled: nothing is written and the list stays where it was.
+  QStringList offerti;
+  KvDialogScript::Next<TfmPuxInserisci>([&](TfmPuxInserisci& d) {
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Inserisci dati dagli Ordini"));
+    for (int r = 0; r < d.xqcMain->RecordCount(); ++r)
+      offerti << d.xqcMain->Value(r, d.xqcMain->FieldIndex(QStringLiteral("ICCDID"))).toString();
+    d.CancelButton()->click();
+  });
+  f.acInsDaOrdini->trigger();
+  EXPECT_EQ(offerti, QStringList{QStringLiteral("15")});
+  EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM TAVC_AVCP")), prima);
+  EXPECT_EQ(contratti.FieldValue(QStringLiteral("IAVCID")).toInt(), 14);
+
+  KvDialogScript::Next<TfmPuxInserisci>([](TfmPuxInserisci& d) {
+    d.SelezionaTutti();
+    d.OkButton()->click();
+  });
+  f.acInsDaOrdini->trigger();
+  EXPECT_EQ(Messaggi(), kVuoto);
+  const int nuovo = Conta(QStringLiteral("SELECT IAVCID FROM TAVC_AVCP WHERE ICCDID_CIG = 15 AND IAVCESERCIZIOFIN = 2026"));
+  ASSERT_GT(nuovo, 0);
+  EXPECT_EQ(contratti.FieldValue(QStringLiteral("IAVCID")).toInt(), nuovo);
+  EXPECT_EQ(contratti.FieldValue(QStringLiteral("SCCDCODICE")).toString(),
+            Scalar(QStringLiteral("SELECT SCCDCODICE FROM TCCD_CIGCUPDURC WHERE ICCDID = 15")).toString());
+  EXPECT_EQ(w->frPuxPartecAggiudic->Contratto(), nuovo);
+  EXPECT_EQ(w->frPuxPartecAggiudic->xqcMain->RecordCount(), 1);
+
+  // Nothing left to generate from orders: the list stays on the new contract.
+  ASSERT_TRUE(contratti.Locate(QStringLiteral("IAVCID"), 12));
+  KvDialogScript::Next<TfmPuxInserisci>([](TfmPuxInserisci& d) {
+    EXPECT_EQ(d.xqcMain->RecordCount(), 0);
+    d.CancelButton()->click();
+  });
+  f.acInsDaOrdini->trigger();
+  EXPECT_EQ(contratti.FieldValue(QStringLiteral("IAVCID")).toInt(), nuovo);
 }
 
 }  // namespace

@@ -1,13 +1,23 @@
 #include "PuxUGeneraAvcp.h"
 
-#include "PuxContesto.h"
 #include "KvConnection.h"
+#include "KvDialogScript.h"
+#include "KvMessageDlg.h"
+#include "KvQueryCollection.h"
+#include "PuxContesto.h"
+#include "PuxFInserisci.h"
 #include "PuxTestDb.h"
+#include "PuxTestInput.h"
+#include "TKvDBGrid.h"
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QHeaderView>
+#include <QPushButton>
 #include <QSqlQuery>
 #include <QStringList>
+#include <QTest>
 
 #include <optional>
 
@@ -211,4 +221,144 @@ TEST(PuxGeneraAvcpRegole, DefaultChoiceOfContractorFollowsTheYear) {
   EXPECT_EQ(PuxGeneraAvcp::SceltaPredefinita(2019), 31);
   EXPECT_EQ(PuxGeneraAvcp::InizioRange(2019), QDate(2018, 12, 1));
   EXPECT_EQ(PuxGeneraAvcp::FineRange(2019), QDate(2019, 12, 31));
+}
+
+namespace {
+
+// The CIGs ticked in the dialog, by code, in list order.
+QStringList spuntati(const TfmPuxInserisci& d) {
+  QStringList out;
+  for (const Candidato& c : d.Scelti()) out << c.sCcdCodice;
+  return out;
+}
+
+}  // namespace
+
+class PuxInserisciTest : public PuxGeneraAvcpTest {
+ protected:
+  void SetUp() override {
+    PuxGeneraAvcpTest::SetUp();
+    KvMessageScript::Begin();
+    for (const QString& s : kOrdini2030) Exec(s);
+    // 901 assigned before 1 December of the year before, 902 without a date.
+    Exec("INSERT INTO TCCD_CIGCUPDURC (ICCDID, ITCCDID, SCCDCODICE, SCCDLDESC, DCCDDATAASSEGN) VALUES "
+         "(901, 1, 'Z000000901', 'Assegnato a novembre', '2029-11-30')");
+    Exec("INSERT INTO TCCD_CIGCUPDURC (ICCDID, ITCCDID, SCCDCODICE, SCCDLDESC) VALUES "
+         "(902, 1, 'Z000000902', 'Senza data')");
+    Exec("INSERT INTO TOMG_ORDINIMAGAZ (IOMGID, DOMGDATAORDINE, IBENID, ISTOID, ICORID, FOMGIMPORTONETTO, ICCDID_CIG) "
+         "VALUES (911, '2030-01-10', 1, 1, 1, 10, 901)");
+    Exec("INSERT INTO TOMG_ORDINIMAGAZ (IOMGID, DOMGDATAORDINE, IBENID, ISTOID, ICORID, FOMGIMPORTONETTO, ICCDID_CIG) "
+         "VALUES (912, '2030-01-11', 2, 1, 1, 20, 902)");
+  }
+  void TearDown() override {
+    KvDialogScript::Clear();
+    KvMessageScript::End();
+    PuxGeneraAvcpTest::TearDown();
+  }
+  void apri(TfmPuxInserisci& d) {
+    d.SetCaption(PuxGeneraAvcp::Dati(Fonte::Ordini).titolo);
+    d.SetQuintaColonna(PuxGeneraAvcp::Dati(Fonte::Ordini).quintaColonna);
+    d.SetCommandText(PuxGeneraAvcp::TestoCandidati(Fonte::Ordini));
+    const KvStatus aperto = d.Apri();
+    ASSERT_TRUE(aperto) << aperto.failure().detail.toStdString();
+  }
+};
+
+TEST_F(PuxInserisciTest, TheToolbarTicksAllByDateInvertedOrNoneKeepingTheCurrentRow) {
+  TfmPuxInserisci d;
+  apri(d);
+  EXPECT_EQ(d.windowTitle(), QStringLiteral("Inserisci dati dagli Ordini"));
+  EXPECT_EQ(d.acSelDaDicembre->text(), QStringLiteral("Seleziona CIG > 01/12/2029"));
+  // Newest assignment first; a CIG without a date counts as 1 December.
+  ASSERT_EQ(d.xqcMain->RecordCount(), 3);
+  d.xqcMain->MoveTo(1);
+  struct Passo {
+    QAction* azione;
+    QStringList spuntati;
+  };
+  const QList<Passo> passi = {
+      {d.acSelDaDicembre, {"Z000000900"}},
+      {d.acInverti, {"Z000000902", "Z000000901"}},
+      {d.acSelTutti, {"Z000000900", "Z000000902", "Z000000901"}},
+      {d.acSelDaDicembre, {"Z000000900"}},
+      {d.acAnnulla, {}},
+  };
+  for (const Passo& p : passi) {
+    SCOPED_TRACE(p.azione->text().toStdString());
+    p.azione->trigger();
+    EXPECT_EQ(spuntati(d), p.spuntati);
+    EXPECT_EQ(d.xqcMain->RecNo(), 1);
+    EXPECT_EQ(d.xqcMain->GetState(), KvState::Browse);
+  }
+}
+
+TEST_F(PuxInserisciTest, TheTickColumnTogglesOnDoubleClickAndSpaceOnly) {
+  TfmPuxInserisci d;
+  apri(d);
+  d.show();
+  TKvDBGrid* g = d.grMain;
+  const int spunta = g->Model()->ColumnOfField(QStringLiteral("CHECKED"));
+  const int oggetto = g->Model()->ColumnOfField(QStringLiteral("SCCDLDESC"));
+  EXPECT_EQ(g->Model()->headerData(g->Model()->ColumnOfField(QStringLiteral("FIMPORTO")), Qt::Horizontal).toString(),
+            QStringLiteral("Totale"));
+  EXPECT_FALSE(g->isColumnHidden(g->Model()->ColumnOfField(QStringLiteral("FIMPORTO"))));
+  EXPECT_EQ(g->Model()->data(g->Model()->index(0, spunta)).toString(), QString());  // the 0/1 never shows
+
+  auto doppioClick = [&](int row, int column) {
+    const QModelIndex i = g->Model()->index(row, column);
+    g->scrollTo(i);
+    // A double click is a press, a release and the double click itself.
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(i).center());
+    QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(i).center());
+  };
+  doppioClick(1, spunta);
+  EXPECT_EQ(spuntati(d), QStringList{"Z000000902"});
+  doppioClick(0, oggetto);  // not the tick column
+  EXPECT_EQ(spuntati(d), QStringList{"Z000000902"});
+  g->setCurrentIndex(g->Model()->index(2, spunta));
+  PuxTestInput::press(g, Qt::Key_Space, QStringLiteral(" "));
+  EXPECT_EQ(spuntati(d), (QStringList{"Z000000902", "Z000000901"}));
+  PuxTestInput::press(g, Qt::Key_A, QStringLiteral("a"));
+  PuxTestInput::press(g, Qt::Key_Space, QStringLiteral(" "));
+  EXPECT_EQ(spuntati(d), QStringList{"Z000000902"});
+  g->setCurrentIndex(g->Model()->index(1, oggetto));
+  PuxTestInput::press(g, Qt::Key_Space, QStringLiteral(" "));
+  EXPECT_EQ(spuntati(d), QStringList{"Z000000902"});
+
+  // A ticked row shows the tick in the middle of its cell.
+  TKvDrawCell cella;
+  cella.row = 1;
+  cella.field = QStringLiteral("CHECKED");
+  cella.rect = QRect(0, 0, 40, 20);
+  g->OnDrawColumnCell(cella);
+  EXPECT_FALSE(cella.image.isNull());
+  EXPECT_EQ(cella.imageLeft, (40 - cella.image.width()) / 2);
+
+  // Procedures have no amount: the column is hidden.
+  d.SetQuintaColonna(QString());
+  EXPECT_TRUE(g->isColumnHidden(g->Model()->ColumnOfField(QStringLiteral("FIMPORTO"))));
+}
+
+TEST_F(PuxInserisciTest, OkNeedsATickedCig) {
+  TfmPuxInserisci d;
+  apri(d);
+  KvDialogScript::Next<TfmPuxInserisci>([](TfmPuxInserisci& w) {
+    w.OkButton()->click();
+    EXPECT_EQ(KvMessageScript::Texts(), QStringList{TfmPuxInserisci::TestoNessunaSelezione()});
+    EXPECT_EQ(KvMessageScript::Messages().value(0).type, TMsgDlgType::mtWarning);
+    EXPECT_NE(w.result(), QDialog::Accepted);
+    w.xqcMain->MoveTo(2);
+    w.InvertiCorrente();
+    w.OkButton()->click();
+  });
+  ASSERT_EQ(d.exec(), QDialog::Accepted);
+  ASSERT_EQ(d.Scelti().size(), 1);
+  const Candidato c = d.Scelti().first();
+  EXPECT_EQ(c.iCcdId, 901);
+  EXPECT_EQ(c.sCcdLDesc, QStringLiteral("Assegnato a novembre"));
+  EXPECT_EQ(c.dCcdDataAssegn, QDate(2029, 11, 30));
+  EXPECT_EQ(soldi(c.fImporto), QStringLiteral("10.00"));
+  EXPECT_EQ(TfmPuxInserisci::TestoNessunaSelezione(),
+            QStringLiteral("Selezionare almeno un CIG.\r\nPer selezionare una singola voce, fare doppio click "
+                           "sull'ultima colonna."));
 }
