@@ -270,12 +270,11 @@ int TfrPuxPrevAvcp::InserisciDa(PuxGeneraAvcp::Fonte fonte) {
     TfmKvWait attesa(QStringLiteral("Inserimento dati AVCP"));
     attesa.SetOperazione(dati.titolo + QStringLiteral("..."));
     attesa.InitProgressBar(0, int(scelti.size()));
-    const KvResult<PuxGeneraAvcp::Esito> fatto =
-        PuxGeneraAvcp::Genera(fonte, scelti, QSqlDatabase(), [&](int id) {
-          ++generati;
-          m_ultimoGenerato = id;
-          attesa.StepProgressBar();
-        });
+    PuxGeneraAvcp::Esito scritti;
+    const KvResult<PuxGeneraAvcp::Esito> fatto = PuxGeneraAvcp::Genera(
+        fonte, scelti, QSqlDatabase(), [&attesa] { attesa.StepProgressBar(); }, &scritti);
+    generati = scritti.generati;
+    if (scritti.ultimoId > 0) m_ultimoGenerato = scritti.ultimoId;
     if (!fatto) esito = fatto.failure();
   }
   // What was written before a failure is shown too.

@@ -6,7 +6,10 @@
 #include "KvTransaction.h"
 #include "PuxContesto.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
+
+#include <optional>
 
 namespace PuxGeneraAvcp {
 
@@ -193,86 +196,116 @@ struct Partecipante {
   QVariant iBenId, dInizio, dFine, fImporto, lMarcato, fPagato;
 };
 
-KvResult<int> generaContratto(Fonte fonte, const QString& testoFornitori, const Candidato& c, int esercizio,
-                              const QSqlDatabase& db) {
-  int idContratto = 0;
-  const KvStatus scritto = KvInTransaction(db, [&]() -> KvStatus {
-    const KvResult<int> id = NuovoIdSu(QStringLiteral("TAVC_AVCP"), db);
-    if (!id) return id.failure();
-    if (KvStatus s = KvSql::Exec(
-            QString::fromLatin1(kInsAvcp),
-            {{QStringLiteral("IAVCID"), *id},
-             {QStringLiteral("ICCDID_CIG"), c.iCcdId},
-             {QStringLiteral("ISCRID"), c.iScrId.isNull() ? SceltaPredefinita(esercizio) : c.iScrId.toInt()},
-             {QStringLiteral("IDWGID"), Contesto.DwgId},
-             {QStringLiteral("IAVCESERCIZIOFIN"), esercizio},
-             {QStringLiteral("DAVCDATA"), c.dCcdDataAssegn.isValid() ? QVariant(c.dCcdDataAssegn)
-                                                                      : nullo(QMetaType::QDate)},
-             {QStringLiteral("SAVCLDESC"), c.sCcdLDesc.left(255)},
-             {QStringLiteral("SAVCIMPORTDA"), QStringLiteral("INSERT DA ") + Dati(fonte).origine}},
-            db);
-        !s)
-      return s;
-    QList<Partecipante> fornitori;
-    if (KvStatus s = KvSql::Rows(
-            testoFornitori,
-            {{QStringLiteral("iCcdId"), c.iCcdId},
-             {QStringLiteral("dStart"), InizioRange(esercizio)},
-             {QStringLiteral("dEnd"), FineRange(esercizio)}},
-            [&](const QSqlQuery& q) {
-              fornitori.append({q.value(0), q.value(2), q.value(3), q.value(4), q.value(5), q.value(6)});
-            },
-            db);
-        !s)
-      return s;
-    for (const Partecipante& p : fornitori) {
-      const KvResult<int> idRiga = NuovoIdSu(QStringLiteral("TAAG_AVCPAGGIUDIC"), db);
-      if (!idRiga) return idRiga.failure();
-      const bool aggiudicatario = p.lMarcato.toInt() != 0;
-      if (KvStatus s = KvSql::Exec(
-              QString::fromLatin1(kInsAggiudic),
-              {{QStringLiteral("IAAGID"), *idRiga},
-               {QStringLiteral("IAVCID"), *id},
-               {QStringLiteral("IBENID"), p.iBenId},
-               {QStringLiteral("LAAGAGGIUDIC"), p.lMarcato.toInt()},
-               {QStringLiteral("FAAGIMPAGGIUDIC"), aggiudicatario ? p.fImporto : nullo(QMetaType::Double)},
-               {QStringLiteral("FAAGIMPLIQUIDATO"), aggiudicatario ? p.fPagato : nullo(QMetaType::Double)},
-               {QStringLiteral("DAAGDATAINIZIOLAV"), aggiudicatario ? p.dInizio : nullo(QMetaType::QDate)},
-               {QStringLiteral("DAAGDATAFINELAV"), aggiudicatario ? p.dFine : nullo(QMetaType::QDate)}},
-              db);
-          !s)
-        return s;
-    }
-    idContratto = *id;
+// The statements of one generation, prepared once inside its transaction.
+struct Statement {
+  QSqlQuery q;
+  Statement(const QSqlDatabase& db, const QString& sql, KvStatus& pronto) : q(db) {
+    q.setForwardOnly(true);
+    if (pronto && !q.prepare(sql)) pronto = KvSql::Failure(q);
+  }
+  KvStatus Esegui(const KvSql::Params& params) {
+    for (const auto& [nome, valore] : params) q.bindValue(QLatin1Char(':') + nome, valore);
+    if (!q.exec()) return KvSql::Failure(q);
     return {};
-  });
-  if (!scritto) return scritto.failure();
-  return idContratto;
+  }
+};
+
+// One contract with all its suppliers; on failure the caller undoes what
+// this wrote.
+KvResult<int> generaContratto(Fonte fonte, Statement& insAvcp, Statement& fornitori, Statement& insAggiudic,
+                              const Candidato& c, int esercizio, const QSqlDatabase& db) {
+  const KvResult<int> id = NuovoIdSu(QStringLiteral("TAVC_AVCP"), db);
+  if (!id) return id.failure();
+  if (KvStatus s = insAvcp.Esegui(
+          {{QStringLiteral("IAVCID"), *id},
+           {QStringLiteral("ICCDID_CIG"), c.iCcdId},
+           {QStringLiteral("ISCRID"), c.iScrId.isNull() ? SceltaPredefinita(esercizio) : c.iScrId.toInt()},
+           {QStringLiteral("IDWGID"), Contesto.DwgId},
+           {QStringLiteral("IAVCESERCIZIOFIN"), esercizio},
+           {QStringLiteral("DAVCDATA"), c.dCcdDataAssegn.isValid() ? QVariant(c.dCcdDataAssegn)
+                                                                    : nullo(QMetaType::QDate)},
+           {QStringLiteral("SAVCLDESC"), c.sCcdLDesc.left(255)},
+           {QStringLiteral("SAVCIMPORTDA"), QStringLiteral("INSERT DA ") + Dati(fonte).origine}});
+      !s)
+    return s.failure();
+  if (KvStatus s = fornitori.Esegui({{QStringLiteral("iCcdId"), c.iCcdId},
+                                     {QStringLiteral("dStart"), InizioRange(esercizio)},
+                                     {QStringLiteral("dEnd"), FineRange(esercizio)}});
+      !s)
+    return s.failure();
+  QList<Partecipante> righe;
+  while (fornitori.q.next())
+    righe.append({fornitori.q.value(0), fornitori.q.value(2), fornitori.q.value(3), fornitori.q.value(4),
+                  fornitori.q.value(5), fornitori.q.value(6)});
+  if (fornitori.q.lastError().isValid()) return KvSql::Failure(fornitori.q);
+  fornitori.q.finish();
+  for (const Partecipante& p : righe) {
+    const KvResult<int> idRiga = NuovoIdSu(QStringLiteral("TAAG_AVCPAGGIUDIC"), db);
+    if (!idRiga) return idRiga.failure();
+    const bool aggiudicatario = p.lMarcato.toInt() != 0;
+    if (KvStatus s = insAggiudic.Esegui(
+            {{QStringLiteral("IAAGID"), *idRiga},
+             {QStringLiteral("IAVCID"), *id},
+             {QStringLiteral("IBENID"), p.iBenId},
+             {QStringLiteral("LAAGAGGIUDIC"), p.lMarcato.toInt()},
+             {QStringLiteral("FAAGIMPAGGIUDIC"), aggiudicatario ? p.fImporto : nullo(QMetaType::Double)},
+             {QStringLiteral("FAAGIMPLIQUIDATO"), aggiudicatario ? p.fPagato : nullo(QMetaType::Double)},
+             {QStringLiteral("DAAGDATAINIZIOLAV"), aggiudicatario ? p.dInizio : nullo(QMetaType::QDate)},
+             {QStringLiteral("DAAGDATAFINELAV"), aggiudicatario ? p.dFine : nullo(QMetaType::QDate)}});
+        !s)
+      return s.failure();
+  }
+  return *id;
 }
 
 }  // namespace
 
 KvResult<Esito> Genera(Fonte fonte, const QList<Candidato>& scelti, QSqlDatabase db,
-                       const std::function<void(int idContratto)>& generato) {
+                       const std::function<void()>& passo, Esito* scritti) {
+  if (scritti) *scritti = Esito();
   const QSqlDatabase c = conn(db);
   const int esercizio = Contesto.EsercizioFin;
   Esito esito;
   if (scelti.isEmpty()) return esito;
   const KvResult<QString> testo = TestoFornitori(fonte, esercizio, c);
   if (!testo) return testo.failure();
-  for (const Candidato& cand : scelti) {
-    const KvResult<int> id = generaContratto(fonte, *testo, cand, esercizio, c);
-    if (!id) {
-      return KvFail(QStringLiteral("Generazione interrotta al CIG %1 (contratti generati: %2). %3")
-                        .arg(cand.sCcdCodice)
-                        .arg(esito.generati)
-                        .arg(id.failure().text),
-                    id.failure().detail);
+  // One transaction for the whole run, a savepoint for each contract: a
+  // contract is stored whole or not at all, a failure keeps the contracts
+  // before it, and the run pays for one commit instead of one a contract.
+  std::optional<KvFailure> errore;
+  const KvStatus scritto = KvInTransaction(c, [&]() -> KvStatus {
+    KvStatus pronto;
+    Statement insAvcp(c, QString::fromLatin1(kInsAvcp), pronto);
+    Statement fornitori(c, *testo, pronto);
+    Statement insAggiudic(c, QString::fromLatin1(kInsAggiudic), pronto);
+    Statement salva(c, QStringLiteral("SAVEPOINT GENERA_CONTRATTO"), pronto);
+    Statement annulla(c, QStringLiteral("ROLLBACK TO SAVEPOINT GENERA_CONTRATTO"), pronto);
+    if (!pronto) return pronto;
+    for (const Candidato& cand : scelti) {
+      if (KvStatus s = salva.Esegui({}); !s) return s;
+      const KvResult<int> id = generaContratto(fonte, insAvcp, fornitori, insAggiudic, cand, esercizio, c);
+      if (!id) {
+        if (KvStatus s = annulla.Esegui({}); !s) return s;
+        errore = KvFail(QStringLiteral("Generazione interrotta al CIG %1 (contratti generati: %2). %3")
+                            .arg(cand.sCcdCodice)
+                            .arg(esito.generati)
+                            .arg(id.failure().text),
+                        id.failure().detail);
+        return {};  // what came before is stored
+      }
+      ++esito.generati;
+      esito.ultimoId = *id;
+      if (passo) passo();
     }
-    ++esito.generati;
-    esito.ultimoId = *id;
-    if (generato) generato(*id);
+    return {};
+  });
+  if (!scritto) {
+    return KvFail(QStringLiteral("Generazione non riuscita: nessun contratto è stato generato. %1")
+                      .arg(scritto.failure().text),
+                  scritto.failure().detail);
   }
+  if (scritti) *scritti = esito;
+  if (errore) return *errore;
   return esito;
 }
 

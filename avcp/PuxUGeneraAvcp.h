@@ -63,11 +63,12 @@ struct Esito {
 };
 
 // Generates one contract per chosen candidate, in order, for the working
-// institute and financial year. Each contract is written with all its
-// participants in one transaction; the first failure stops the generation
-// (the contracts already written stay) and comes back with the count in its
-// text. generato is told the id of each contract once it is stored.
+// institute and financial year. Each contract is stored whole with all its
+// participants or not at all; the first failure stops the generation (the
+// contracts before it stay) and comes back with the count in its text.
+// passo is called as each contract is written; scritti, when given, gets
+// what was stored, also when the generation failed.
 KvResult<Esito> Genera(Fonte fonte, const QList<Candidato>& scelti, QSqlDatabase db = QSqlDatabase(),
-                       const std::function<void(int idContratto)>& generato = {});
+                       const std::function<void()>& passo = {}, Esito* scritti = nullptr);
 
 }  // namespace PuxGeneraAvcp
