@@ -17,6 +17,9 @@
 #include <QAction>
 
 #include <QColor>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
 #include <QFormLayout>
 
 namespace {
@@ -36,6 +39,27 @@ const QString kUpdate = QStringLiteral(
 // Participants first: they refer to the contract.
 const QString kDeletePartecipanti = QStringLiteral("DELETE FROM TAag_AvcpAggiudic WHERE iAvcId = :IAVCID");
 const QString kDelete = QStringLiteral("DELETE FROM TAvc_Avcp WHERE iAvcId = :KVCURRID");
+
+// The image of a bulk generation: a sheet with the initial of its source.
+QIcon iconaFonte(QChar iniziale) {
+  QPixmap pm(20, 20);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(0x2F, 0x5D, 0x8A), 1.2));
+  p.setBrush(QColor(0xF4, 0xF8, 0xFC));
+  p.drawRoundedRect(QRectF(3.5, 1.5, 13, 17), 2, 2);
+  QFont f = p.font();
+  f.setPixelSize(11);
+  f.setBold(true);
+  p.setFont(f);
+  p.setPen(QColor(0x2F, 0x5D, 0x8A));
+  p.drawText(QRect(3, 2, 14, 17), Qt::AlignCenter, QString(iniziale));
+  p.setPen(QPen(QColor(0x2E, 0x8B, 0x3A), 2));
+  p.drawLine(QPointF(13, 15), QPointF(19, 15));
+  p.drawLine(QPointF(16, 12), QPointF(16, 18));
+  return QIcon(pm);
+}
 
 bool vuoto(const QVariant& v) {
   return v.isNull() || v.toInt() <= 0;
@@ -143,7 +167,8 @@ TfrPuxPrevAvcp::TfrPuxPrevAvcp(QWidget* parent) : TfrKvDBRWGrid(parent) {
 
   using PuxGeneraAvcp::Fonte;
   auto azione = [this](const char* nome, Fonte fonte, bool separatore) {
-    auto* a = new QAction(PuxGeneraAvcp::Dati(fonte).azione, this);
+    const QString testo = PuxGeneraAvcp::Dati(fonte).azione;
+    auto* a = new QAction(iconaFonte(PuxGeneraAvcp::Dati(fonte).origine.at(0)), testo, this);
     a->setObjectName(QString::fromLatin1(nome));
     a->setToolTip(a->text());
     connect(a, &QAction::triggered, this, [this, fonte] { InserisciDa(fonte); });

@@ -19,6 +19,7 @@
 #include <QStringList>
 #include <QTest>
 
+#include <algorithm>
 #include <optional>
 
 using PuxGeneraAvcp::Candidato;
@@ -216,6 +217,21 @@ TEST_F(PuxGeneraAvcpTest, NoIdFromTheDatabaseStopsWithAClearMessage) {
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TAVC_AVCP WHERE ICCDID_CIG = 900 OR IAVCID = 0").toInt(), 0);
 }
 
+TEST_F(PuxGeneraAvcpTest, ACigOfProceduresWithTwoChoicesIsOfferedOncePerChoice) {
+  Exec("INSERT INTO TPRE_PREVENTIVI (IPREID, IDWGID, IPREESERCIZIOFIN, DPREDATA, ICCDID_CIG, ISCRID) "
+       "VALUES (940, 1, 2030, '2030-02-10', 900, 5)");
+  Exec("INSERT INTO TPRE_PREVENTIVI (IPREID, IDWGID, IPREESERCIZIOFIN, DPREDATA, ICCDID_CIG, ISCRID) "
+       "VALUES (941, 1, 2030, '2030-03-10', 900, 41)");
+  Exec("INSERT INTO TPRE_PREVENTIVI (IPREID, IDWGID, IPREESERCIZIOFIN, DPREDATA, ICCDID_CIG, ISCRID) "
+       "VALUES (942, 1, 2030, '2030-04-10', 900, 5)");
+  const KvResult<QList<Candidato>> lista = PuxGeneraAvcp::Candidati(Fonte::Preventivi, 2030);
+  ASSERT_TRUE(lista);
+  QList<int> scelte;
+  for (const Candidato& c : *lista) scelte << c.iScrId.toInt();
+  std::sort(scelte.begin(), scelte.end());
+  EXPECT_EQ(scelte, (QList<int>{5, 41}));
+}
+
 TEST(PuxGeneraAvcpRegole, DefaultChoiceOfContractorFollowsTheYear) {
   EXPECT_EQ(PuxGeneraAvcp::SceltaPredefinita(2018), 13);
   EXPECT_EQ(PuxGeneraAvcp::SceltaPredefinita(2019), 31);
@@ -265,28 +281,38 @@ class PuxInserisciTest : public PuxGeneraAvcpTest {
 };
 
 TEST_F(PuxInserisciTest, TheToolbarTicksAllByDateInvertedOrNoneKeepingTheCurrentRow) {
+  // Assigned on the first day that counts.
+  Exec("INSERT INTO TCCD_CIGCUPDURC (ICCDID, ITCCDID, SCCDCODICE, SCCDLDESC, DCCDDATAASSEGN) VALUES "
+       "(903, 1, 'Z000000903', 'Assegnato il primo dicembre', '2029-12-01')");
+  Exec("INSERT INTO TOMG_ORDINIMAGAZ (IOMGID, DOMGDATAORDINE, IBENID, ISTOID, ICORID, FOMGIMPORTONETTO, ICCDID_CIG) "
+       "VALUES (913, '2030-01-12', 2, 1, 1, 30, 903)");
   TfmPuxInserisci d;
   apri(d);
   EXPECT_EQ(d.windowTitle(), QStringLiteral("Inserisci dati dagli Ordini"));
   EXPECT_EQ(d.acSelDaDicembre->text(), QStringLiteral("Seleziona CIG > 01/12/2029"));
+  EXPECT_EQ(d.acSelDaDicembre->toolTip(), d.acSelDaDicembre->text());
+  ASSERT_EQ(d.xqcMain->RecordCount(), 4);
   // Newest assignment first; a CIG without a date counts as 1 December.
-  ASSERT_EQ(d.xqcMain->RecordCount(), 3);
+  EXPECT_EQ(d.xqcMain->Value(0, d.xqcMain->FieldIndex(QStringLiteral("ICCDID"))).toInt(), 900);
+  EXPECT_EQ(d.xqcMain->Value(3, d.xqcMain->FieldIndex(QStringLiteral("ICCDID"))).toInt(), 901);
   d.xqcMain->MoveTo(1);
   struct Passo {
     QAction* azione;
     QStringList spuntati;
   };
   const QList<Passo> passi = {
-      {d.acSelDaDicembre, {"Z000000900"}},
-      {d.acInverti, {"Z000000902", "Z000000901"}},
-      {d.acSelTutti, {"Z000000900", "Z000000902", "Z000000901"}},
-      {d.acSelDaDicembre, {"Z000000900"}},
+      {d.acSelDaDicembre, {"Z000000900", "Z000000903"}},
+      {d.acInverti, {"Z000000901", "Z000000902"}},
+      {d.acSelTutti, {"Z000000900", "Z000000901", "Z000000902", "Z000000903"}},
+      {d.acSelDaDicembre, {"Z000000900", "Z000000903"}},
       {d.acAnnulla, {}},
   };
   for (const Passo& p : passi) {
     SCOPED_TRACE(p.azione->text().toStdString());
     p.azione->trigger();
-    EXPECT_EQ(spuntati(d), p.spuntati);
+    QStringList ordinati = spuntati(d);
+    ordinati.sort();
+    EXPECT_EQ(ordinati, p.spuntati);
     EXPECT_EQ(d.xqcMain->RecNo(), 1);
     EXPECT_EQ(d.xqcMain->GetState(), KvState::Browse);
   }
