@@ -184,6 +184,8 @@ TEST(TfmParmSmtp, EditsSettingsFolderAndSendsTheTestMessage) {
   KvMessageScript::Begin();
   SmtpServer server;
   ASSERT_NE(server.port, 0);
+  MailReimposta();
+  EXPECT_TRUE(Mail().Server().isEmpty());
   {
     // first opening: no folder file yet
     TfmParmSmtp w;
