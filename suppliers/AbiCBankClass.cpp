@@ -165,6 +165,20 @@ bool IbanValido(const QString& iban) {
   return calcolato && calcolato->iban == testo;
 }
 
+TIbanEstero IbanEstero(const QString& testo) {
+  const QString t = testo.trimmed();
+  const auto lettera = [](QChar c) { return c >= u'A' && c <= u'Z'; };
+  const auto cifra = [](QChar c) { return c >= u'0' && c <= u'9'; };
+  if (t.size() < 15 || t.size() > 34 || !alfanumerico(t) || !lettera(t.at(0)) || !lettera(t.at(1)) ||
+      !cifra(t.at(2)) || !cifra(t.at(3)))
+    return TIbanEstero::NonIban;
+  // ISO 7064 MOD 97-10 over the account followed by country and check digits.
+  int resto = 0;
+  for (const QChar c : t.mid(4) + t.left(4))
+    resto = lettera(c) ? (resto * 100 + (c.unicode() - u'A' + 10)) % 97 : (resto * 10 + (c.unicode() - u'0')) % 97;
+  return resto == 1 ? TIbanEstero::Valido : TIbanEstero::Errato;
+}
+
 KvResult<TBancaSportello> CercaInserisciBanca(const QString& abi, const QSqlDatabase& db) {
   const KvResult<QVariant> trovata =
       // A deleted bank is no bank to pay through: the accounts lists offer

@@ -122,6 +122,14 @@ KvResult<TCoordinateIban> CalcolaIban(const QString& abi, const QString& cab, co
 // digits and CIN are right. Letter case counts: a lower-case IBAN is not valid.
 bool IbanValido(const QString& iban);
 
+// What a foreign bank's account text is: an IBAN of any country whose check
+// digits are right, one whose check digits are wrong, or no IBAN at all (a
+// country without IBAN: the account is taken as it is). It reads as an IBAN
+// when it starts with two capital letters and two digits and holds 15 to 34
+// digits and capitals.
+enum class TIbanEstero { Valido, Errato, NonIban };
+TIbanEstero IbanEstero(const QString& testo);
+
 // The bank of an ABI and the branch of a CAB within it, found or created.
 struct TBancaSportello {
   int iBanId = -1;

@@ -64,7 +64,9 @@ bool TfmInsertIBAN::BancaEstera() const {
 }
 
 bool TfmInsertIBAN::CanAccept() {
-  if (BancaEstera() || IbanValido(Iban())) return true;
+  // A foreign IBAN mistyped would send the payment nowhere: its check digits
+  // are checked too; an account of a country without IBAN is taken as typed.
+  if (BancaEstera() ? IbanEstero(Iban()) != TIbanEstero::Errato : IbanValido(Iban())) return true;
   KvMessageDlg(QStringLiteral("IBAN non corretto"), TMsgDlgType::mtError, mbOK);
   edIban->setFocus();
   return false;

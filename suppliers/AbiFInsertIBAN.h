@@ -10,7 +10,8 @@ class QLineEdit;
 
 // The IBAN typed or pasted whole: capitals, no blanks (a pasted IBAN in
 // print format loses them), with its character count. OK takes an Italian
-// IBAN only when it is valid, a foreign one ("Banca Estera") as it is.
+// IBAN only when it is valid, a foreign one ("Banca Estera") unless it reads
+// as an IBAN with wrong check digits.
 class TfmInsertIBAN : public TfmKvDialog {
   Q_OBJECT
  public:

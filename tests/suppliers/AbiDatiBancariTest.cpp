@@ -289,6 +289,12 @@ TEST_F(DatiBancari, IbanDialogRefusesAWrongIbanAndTakesAForeignOneAsTyped) {
     EXPECT_NE(d.result(), QDialog::Accepted);
     EXPECT_EQ(KvMessageScript::Texts(), QStringList{QStringLiteral("IBAN non corretto")});
     d.ckBancaEstera->setChecked(true);
+    // A foreign IBAN with a mistyped digit is refused as well.
+    KvMessageScript::Clear();
+    d.edIban->setText(QStringLiteral("DE89370400440532013001"));
+    d.OkButton()->click();
+    EXPECT_NE(d.result(), QDialog::Accepted);
+    EXPECT_EQ(KvMessageScript::Texts(), QStringList{QStringLiteral("IBAN non corretto")});
     d.edIban->setText(QStringLiteral("DE89370400440532013000"));
     d.OkButton()->click();
   });

@@ -57,6 +57,30 @@ TEST(AbiIban, IbanValidoAgainstKnownCases) {
     EXPECT_EQ(IbanValido(QString::fromUtf8(c.iban)), c.valido) << c.iban << " (" << c.perche << ")";
 }
 
+TEST(AbiIban, ForeignIbanCheckDigitsAreCheckedAndOtherAccountsTakenAsTyped) {
+  // Published examples of other countries' IBANs, the same with one
+  // character mistyped, and foreign accounts that are no IBAN at all.
+  const struct {
+    const char* testo;
+    TIbanEstero atteso;
+  } casi[] = {
+      {"DE89370400440532013000", TIbanEstero::Valido},
+      {"GB82WEST12345698765432", TIbanEstero::Valido},
+      {"FR1420041010050500013M02606", TIbanEstero::Valido},
+      {"NL91ABNA0417164300", TIbanEstero::Valido},
+      {" CH9300762011623852957 ", TIbanEstero::Valido},
+      {"DE89370400440532013001", TIbanEstero::Errato},
+      {"GB82WEST12345698765423", TIbanEstero::Errato},
+      {"FR1420041010050500013M02607", TIbanEstero::Errato},
+      {"NL19ABNA0417164300", TIbanEstero::Errato},
+      {"021000021123456789", TIbanEstero::NonIban},
+      {"US12", TIbanEstero::NonIban},
+      {"AB12-3456-7890-1234", TIbanEstero::NonIban},
+      {"", TIbanEstero::NonIban},
+  };
+  for (const auto& c : casi) EXPECT_EQ(IbanEstero(QString::fromLatin1(c.testo)), c.atteso) << c.testo;
+}
+
 TEST(AbiIban, CalcolaIbanPadsPartsAndGivesEveryPart) {
   struct Caso {
     const char *abi, *cab, *conto, *iban, *conto12;
