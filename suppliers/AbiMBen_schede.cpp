@@ -307,11 +307,12 @@ void TdmBeneficiari::PreparaSchede() {
     k.c->SQLUpdate() << k.upd;
     k.c->SQLDelete() << QStringLiteral("UPDATE %1 SET DDELETE = CURRENT_TIMESTAMP WHERE %2 = :KVCURRID")
                             .arg(k.tabella, k.chiave);
-    k.c->KvBeforeExec = [c = k.c, campo = k.campo, caption = k.caption, IBENID](TKvQueryProp& p) {
+    k.c->KvBeforeExec = [this, c = k.c, campo = k.campo, caption = k.caption, IBENID](TKvQueryProp& p) {
       if (p.QueryKind == TKvQueryProp::Delete) return;
       const int ben = proprietario(*c, IBENID);
       if (ben < 0) return p.Refuse(testoSenzaBeneficiario());
-      if (const auto r = ControllaObbligatorio(*c, campo, caption)) return p.Refuse(r->testo);
+      if (const auto r = c == xqcEmail ? ControllaEmail(*c) : ControllaObbligatorio(*c, campo, caption))
+        return p.Refuse(r->testo);
       p.FieldValues->Add(IBENID, ben);
     };
   }

@@ -16,6 +16,5 @@ TfrEmail::TfrEmail(TdmBeneficiari& dm, QWidget* parent) : TfrKvDBRWGrid(parent) 
 }
 
 bool TfrEmail::Salva() {
-  return SalvaScheda(*this, ControllaObbligatorio(*DataSet(), QStringLiteral("SEMBEMAIL"),
-                                                  QStringLiteral("Indirizzo E-Mail")));
+  return SalvaScheda(*this, ControllaEmail(*DataSet()));
 }

@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPolygonF>
+#include <QRegularExpression>
 
 namespace {
 
@@ -90,6 +91,17 @@ int ChiaveRiga(const TKvQueryCollection& riga, const QString& campo) {
 
 TControlloScheda ControllaObbligatorio(const TKvQueryCollection& riga, const QString& campo, const QString& caption) {
   if (testo(riga, campo).isEmpty()) return TRifiutoScheda{campo, TestoCampoNonValido(caption)};
+  return std::nullopt;
+}
+
+TControlloScheda ControllaEmail(const TKvQueryCollection& riga) {
+  const QString campo = QStringLiteral("SEMBEMAIL");
+  const QString caption = QStringLiteral("Indirizzo E-Mail");
+  if (auto r = ControllaObbligatorio(riga, campo, caption)) return r;
+  // Quote requests are mailed to these addresses: one the server would
+  // refuse stops the whole message, so it is refused here, where it is typed.
+  static const QRegularExpression indirizzo(QStringLiteral("^[^@\\s]+@[^@\\s.]+(\\.[^@\\s.]+)+$"));
+  if (!indirizzo.match(testo(riga, campo)).hasMatch()) return TRifiutoScheda{campo, TestoCampoNonValido(caption)};
   return std::nullopt;
 }
 

@@ -31,6 +31,10 @@ QString TestoCampoNonValido(const QString& caption);
 // A text field that must hold something other than blanks.
 TControlloScheda ControllaObbligatorio(const TKvQueryCollection& riga, const QString& campo, const QString& caption);
 
+// An e-mail address: one address, name@domain with a dot in the domain and
+// no blanks, as the mail sender can hand it to the server.
+TControlloScheda ControllaEmail(const TKvQueryCollection& riga);
+
 // Legal data: turnover and its year go together, and each registration
 // (chamber of commerce, court, prefecture) has both its number and its
 // municipality, or neither.

@@ -421,6 +421,47 @@ TEST_F(Schede, AContactMadeOfBlanksIsRefusedWithItsFieldsMessage) {
   }
 }
 
+TEST_F(Schede, AnEmailAddressTheSenderCouldNotUseIsRefused) {
+  mostra(4, 4);
+  TfrEmail mail(*dm);
+  const QString conteggio = QStringLiteral("SELECT COUNT(*) FROM TEMB_EMAIL WHERE IBENID = 4 AND DDELETE IS NULL");
+  const int prima = conta(conteggio);
+  const struct {
+    const char* indirizzo;
+    bool valido;
+  } casi[] = {
+      {"ordini@arrediromagnoli.it", true},  {"m.rossi+gare@pec.studio-rossi.it", true},
+      {"ordini.arrediromagnoli.it", false}, {"ordini@arrediromagnoli", false},
+      {"ordini@@arrediromagnoli.it", false}, {"a@b.it; c@d.it", false},
+      {"@arrediromagnoli.it", false},      {"ordini@arrediromagnoli.", false},
+  };
+  int salvati = 0;
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.indirizzo);
+    KvMessageScript::Clear();
+    mail.xacInsert->trigger();
+    retype(mail.xdeEmail, QString::fromLatin1(c.indirizzo));
+    mail.xacPost->trigger();
+    if (c.valido) {
+      EXPECT_TRUE(texts().isEmpty());
+      ++salvati;
+    } else {
+      EXPECT_EQ(texts(), QStringList{invalid(QStringLiteral("Indirizzo E-Mail"))});
+      EXPECT_TRUE(KvEditing(dm->xqcEmail->GetState()));
+      mail.xacCancel->trigger();
+    }
+    EXPECT_EQ(conta(conteggio), prima + salvati);
+  }
+  // The module refuses it too, whoever posts.
+  dm->xqcEmail->Append();
+  dm->xqcEmail->SetFieldValue(QStringLiteral("SEMBEMAIL"), QStringLiteral("ordini arrediromagnoli.it"));
+  const KvStatus posted = dm->xqcEmail->Post();
+  EXPECT_FALSE(posted);
+  EXPECT_EQ(posted.error(), invalid(QStringLiteral("Indirizzo E-Mail")));
+  dm->xqcEmail->Cancel();
+  EXPECT_EQ(conta(conteggio), prima + salvati);
+}
+
 TEST_F(Schede, TheShownColumnTicksOnlyTheNumbersToPrint) {
   mostra(1, 3);  // 0532 209417 printed, 0532 764102 not
   TfrNumTelefono f(*dm);
