@@ -265,7 +265,9 @@ void TdmBeneficiari::beforeExecBeneficiari(TKvQueryProp& prop) {
     const QDate nascita = c->FieldValue(QStringLiteral("DANANASCITA")).toDate();
     if (cognome.isEmpty()) return prop.Refuse(invalidField(QStringLiteral("Cognome")));
     if (nome.isEmpty()) return prop.Refuse(invalidField(QStringLiteral("Nome")));
-    if (!nascita.isValid()) return prop.Refuse(invalidField(QStringLiteral("Data nascita")));
+    // Nobody registered here is born after today: such a date is a typing slip.
+    if (!nascita.isValid() || nascita > QDate::currentDate())
+      return prop.Refuse(invalidField(QStringLiteral("Data nascita")));
     const QString cognomeN = AbiTesto::Normalizza(cognome);
     if (cognomeN != cognome) return prop.Refuse(invalidField(QStringLiteral("Cognome")));
     const QString nomeN = AbiTesto::Normalizza(nome);

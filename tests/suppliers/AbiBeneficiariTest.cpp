@@ -66,7 +66,9 @@ class Beneficiari : public PuxDbTest {
   TdmBeneficiari& modulo() {
     EXPECT_TRUE(ApriBeneficiari());
     TdmBeneficiari& dm = *dmBeneficiari();
-    if (!dm.xqcBeneficiari->Active()) EXPECT_TRUE(dm.xqcBeneficiari->Open());
+    if (!dm.xqcBeneficiari->Active()) {
+      EXPECT_TRUE(dm.xqcBeneficiari->Open());
+    }
     return dm;
   }
 
@@ -222,6 +224,10 @@ TEST_F(Beneficiari, PersonFieldsRefuseWhatTheNormaliserWouldChange) {
       ++accettati;
     }
   }
+  // A birth date after today is a slip of the keys.
+  const KvStatus futuro = nuovaPersona(QStringLiteral("Verdi"), QStringLiteral("Anna"), QDate::currentDate().addDays(1));
+  ASSERT_FALSE(futuro);
+  EXPECT_EQ(futuro.error(), invalid(QStringLiteral("Data nascita")));
   // A refused save writes nothing at all.
   EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM TANA_ANAGRAFICHE")), persone + accettati);
   EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM TBEN_BENEFICIARI")), fornitori + accettati);
