@@ -23,6 +23,20 @@
 
 #include <curl/curl.h>
 
+#ifdef Q_OS_WIN
+#include <QApplication>
+#include <QWidget>
+
+#include <windows.h>
+
+#include <mapi.h>
+
+#include <deque>
+#include <string>
+#include <type_traits>
+#include <vector>
+#endif
+
 #include <memory>
 #include <mutex>
 
@@ -413,6 +427,58 @@ KvStatus TMail::SpedisciMessaggio(const TMailMessaggio& messaggio, bool* protett
   return KvFail(text, detail);
 }
 
+#ifdef Q_OS_WIN
+KvStatus TMail::InviaMailEsterna(const QStringList& allegati, const QString& oggetto, const QString& indirizzo,
+                                 const QString& nome, const QString& mittente, const QString& nomeMittente,
+                                 const QString& testo) const {
+  // Simple MAPI: the user's mail program shows the message ready to send.
+  const auto fallita = [](long code) {
+    return KvFail(QStringLiteral("Impossibile inviare il messaggio di posta: (%1)").arg(code));
+  };
+  HMODULE mapi = LoadLibraryW(L"MAPI32.DLL");
+  if (!mapi) return fallita(-1);
+  const std::unique_ptr<std::remove_pointer_t<HMODULE>, decltype(&FreeLibrary)> libera(mapi, &FreeLibrary);
+  const auto send = reinterpret_cast<LPMAPISENDMAILW>(GetProcAddress(mapi, "MAPISendMailW"));
+  if (!send) return fallita(1);
+
+  // A deque keeps each text where it is as more are added.
+  std::deque<std::wstring> texts;
+  const auto w = [&texts](const QString& text) {
+    texts.push_back(text.toStdWString());
+    return const_cast<PWSTR>(texts.back().c_str());
+  };
+  MapiRecipDescW from{};
+  from.ulRecipClass = MAPI_ORIG;
+  from.lpszName = w(nomeMittente.isEmpty() ? mittente : nomeMittente);
+  from.lpszAddress = w(QStringLiteral("SMTP:") + mittente);
+  MapiRecipDescW to{};
+  to.ulRecipClass = MAPI_TO;
+  to.lpszName = w(nome.isEmpty() ? indirizzo : nome);
+  to.lpszAddress = w(QStringLiteral("SMTP:") + indirizzo.trimmed());
+  std::vector<MapiFileDescW> files;
+  for (const QString& path : allegati) {
+    if (!QFileInfo(path).isFile()) continue;
+    MapiFileDescW f{};
+    f.nPosition = ULONG(-1);
+    f.lpszPathName = w(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
+    files.push_back(f);
+  }
+  MapiMessageW message{};
+  if (!oggetto.isEmpty()) message.lpszSubject = w(oggetto);
+  if (!testo.isEmpty()) message.lpszNoteText = w(testo);
+  message.lpOriginator = &from;
+  if (!indirizzo.trimmed().isEmpty()) {
+    message.nRecipCount = 1;
+    message.lpRecips = &to;
+  }
+  message.nFileCount = ULONG(files.size());
+  message.lpFiles = files.empty() ? nullptr : files.data();
+  QWidget* window = QApplication::activeWindow();
+  const ULONG result = send(0, window ? ULONG_PTR(window->winId()) : 0, &message, MAPI_LOGON_UI | MAPI_DIALOG, 0);
+  if (result != SUCCESS_SUCCESS) return fallita(long(result));
+  return {};
+}
+#else
 KvStatus TMail::InviaMailEsterna(const QStringList& allegati, const QString& oggetto, const QString& indirizzo,
                                  const QString&, const QString&, const QString&, const QString& testo) const {
   // The desktop's mail handler gets the message ready for the user to send;
@@ -435,6 +501,7 @@ KvStatus TMail::InviaMailEsterna(const QStringList& allegati, const QString& ogg
     return KvFail(QStringLiteral("Impossibile inviare il messaggio di posta: (-1)"), tool);
   return {};
 }
+#endif
 
 QString TMail::CartellaPreventivi() const {
   const QString path = FileCartella();
