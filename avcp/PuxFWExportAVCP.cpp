@@ -146,18 +146,18 @@ TfmPuxExportAVCP::TfmPuxExportAVCP(QWidget* parent) : TfmKvWizard(parent) {
   grMain->verticalHeader()->hide();
   grMain->verticalHeader()->setDefaultSectionSize(22);
   grMain->setAlternatingRowColors(true);
-  for (const auto& [col, w] : {std::pair{0, 80}, {1, 95}, {2, 220}, {3, 220}, {4, 110}, {5, 85}, {6, 85}, {7, 30}})
+  for (const auto& [col, w] : {std::pair{0, 80}, {1, 95}, {2, 180}, {3, 180}, {4, 110}, {5, 85}, {6, 85}, {7, 30}})
     grMain->setColumnWidth(col, w);
   grMain->installEventFilter(this);
   connect(grMain, &QTableView::doubleClicked, this, [this](const QModelIndex& i) {
     if (i.column() == kColonnaSpunta) CambiaSelezione(i.row());
   });
-  colonna->addWidget(grMain);
+  colonna->addWidget(grMain, 1);
   meLog = new QPlainTextEdit(m_paginaSelezione);
   meLog->setObjectName(QStringLiteral("meLog"));
   meLog->setReadOnly(true);
   meLog->hide();
-  colonna->addWidget(meLog);
+  colonna->addWidget(meLog, 1);
   AddPage(m_paginaSelezione);
   aggiornaContatore();
 

@@ -8,10 +8,10 @@ INSERT INTO TDWG_DATAOWNERGROUP (IDWGID, SDWGDESCS, SDWGDESCL, DSTART)
 
 INSERT INTO TDOW_DATAOWNER (IDOWID, IDWGID, IDOWID_P, SDOWSDESC, SDOWLDESC, SDOWCODFISC, SDOWCODMECC, DSTART)
   VALUES (1, 1, NULL, 'I.C. "Galileo Galilei"', 'Istituto Comprensivo Statale "Galileo Galilei" - Ferrara',
-          '93076540385', 'FEIC81200X', '2010-09-01');
+          '93076540389', 'FEIC81200X', '2010-09-01');
 
 INSERT INTO TSED_SEDI (ISEDID, SSEDCOD, SSEDDESCS, SSEDDESCL, SSEDCODFISC, DSTART)
-  VALUES (1, 'FEIC81200X', 'I.C. "Galileo Galilei"', 'Istituto Comprensivo Statale "Galileo Galilei"', '93076540385',
+  VALUES (1, 'FEIC81200X', 'I.C. "Galileo Galilei"', 'Istituto Comprensivo Statale "Galileo Galilei"', '93076540389',
           '2010-09-01');
 INSERT INTO TSED_SEDI (ISEDID, SSEDCOD, SSEDDESCS, SSEDDESCL, DSTART)
   VALUES (2, 'FEEE81201Y', 'Primaria "G. Pascoli"', 'Scuola primaria "Giovanni Pascoli"', '2010-09-01');

@@ -600,7 +600,7 @@ TEST_F(ExportAvcpWizard, XmlExportWritesTheFileOpensTheFolderAndStaysOpenOnError
   w.SetModo(TfmPuxExportAVCP::ModoXml);
   w.show();
   w.edUrl->setText(QStringLiteral("https://www.scuola.example.it/avcp2025.xml"));
-  w.edCodFisc->setText(QStringLiteral("80012345676"));
+  EXPECT_EQ(w.edCodFisc->text(), QStringLiteral("93076540389"));  // the main seat's, valid
   ASSERT_TRUE(w.Next());
   w.acSelezionaTutti->trigger();
   EXPECT_FALSE(w.Finish());
