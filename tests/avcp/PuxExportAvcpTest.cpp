@@ -678,3 +678,13 @@ TEST_F(ExportAvcpWizard, PdfAndSpreadsheetModesWriteTheirFilesAndAskOrStopFirst)
   EXPECT_TRUE(w.Finish()) << KvMessageScript::Texts().join('|').toStdString();
   EXPECT_TRUE(QFileInfo::exists(xlsx + QStringLiteral(".xlsx")));
 }
+
+TEST_F(ExportAvcp, ASpreadsheetThatTabulonCouldNotWriteIsReportedNotTakenForDone) {
+  qputenv("PUX_ROOT", QByteArray(PUX_BUILD_ROOT));
+  qputenv("QT_QPA_PLATFORM", "offscreen");  // tabulon shows its error offscreen and ends after the timeout
+  const QString out = cartella.filePath(QStringLiteral("manca/la/cartella/avcp2025.xlsx"));
+  const KvStatus fatto = EsportaFoglio(intestazione(), tutti(filtro2025()), partecipanti(filtro2025()), out,
+                                       {QStringLiteral("--timeout"), QStringLiteral("1")});
+  EXPECT_FALSE(fatto.ok());
+  EXPECT_EQ(fatto.error(), qs("Il foglio di calcolo %1 non è stato creato.").arg(QDir::toNativeSeparators(out)));
+}
