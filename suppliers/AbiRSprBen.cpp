@@ -437,6 +437,15 @@ bool TfrDatiBancari::Salva() {
       imposta(kIban, calcolato->iban);
     }
   }
+  // Without its bank an Italian account keeps an IBAN only while the IBAN
+  // still holds its number: one left from the bank taken away would send
+  // the payment to the old account.
+  if (!coordinate && !estera && confermato && conConto) {
+    const QString iban = testo(kIban);
+    if (iban.size() == 27 && iban.startsWith(QLatin1String("IT")) &&
+        iban.right(12) != numero.trimmed().toUpper().rightJustified(12, u'0'))
+      confermato = false;
+  }
   if (!confermato) imposta(kIban, QVariant());
   if (!PostAndReport()) return false;
   (void)Refresh();

@@ -252,6 +252,34 @@ TEST_F(DatiBancari, WrongIbanPartsAreCorrectedOrLeaveNoIban) {
   EXPECT_EQ(dm->xqcDatiBancari->GetState(), KvState::Insert);
 }
 
+TEST_F(DatiBancari, AnIbanOfAnotherAccountIsNotKeptWhenTheBankIsTakenAway) {
+  // Account 1: Intesa, Ferrara, 100000012345, IBAN IT21P0306913000100000012345.
+  beneficiario(1);
+  fr->xacEdit->trigger();
+  fr->xdlModPag->SetKeyValue(10);  // a postal account needs no bank
+  fr->xdlABI->Clear();
+  retype(fr->xdeNumCC, QStringLiteral("1234567"));
+  fr->xacPost->trigger();
+  EXPECT_TRUE(KvMessageScript::Texts().isEmpty()) << KvMessageScript::Texts().join('|').toStdString();
+  ASSERT_EQ(dm->xqcDatiBancari->GetState(), KvState::Browse);
+  EXPECT_EQ(Scalar(QStringLiteral("SELECT COALESCE(SSPRBENNUMCC, '') || '|' || COALESCE(SSPRBENIBAN, '') || '|' || "
+                                  "COALESCE(ISPRID, 0) FROM TSPRBEN WHERE ISPRBENID = 1"))
+                .toString(),
+            QStringLiteral("1234567||0"));
+
+  // A row with the IBAN of its own number but no bank in the registry keeps
+  // it when something else is changed.
+  const KvResult<TCoordinateIban> postale = CalcolaIban("07601", "02400", "1234567");
+  ASSERT_TRUE(postale);
+  Exec(QStringLiteral("UPDATE TSPRBEN SET SSPRBENIBAN = '%1' WHERE ISPRBENID = 1").arg(postale->iban));
+  beneficiario(1);
+  fr->xacEdit->trigger();
+  retype(fr->xdeBic, QStringLiteral("BPPIITRRXXX"));
+  fr->xacPost->trigger();
+  EXPECT_TRUE(KvMessageScript::Texts().isEmpty()) << KvMessageScript::Texts().join('|').toStdString();
+  EXPECT_EQ(Scalar(QStringLiteral("SELECT SSPRBENIBAN FROM TSPRBEN WHERE ISPRBENID = 1")).toString(), postale->iban);
+}
+
 TEST_F(DatiBancari, IbanDialogFillsTheAccountAndCreatesBankAndBranch) {
   beneficiario(13);
   fr->xacInsert->trigger();
