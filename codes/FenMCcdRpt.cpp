@@ -80,7 +80,8 @@ int TdmFenCcdRpt::ModelloReport(int idReport) {
 }
 
 void TdmFenCcdRpt::impostaCodici() {
-  // The totals are counted through the column of the kind printed.
+  // The totals are counted through the column of the kind printed; the paid
+  // total as the code dialog shows it.
   cdsCcd->SetCommandText(
       QStringLiteral("SELECT ccd.iCcdId, ccd.iTccdId, ccd.sCcdCodice, ccd.sCcdLDesc, ccd.dCcdDataAssegn, "
                      "ccd.dCcdDataScad, ccd.iBenId, ben.sBenRagSoc, ccd.fCcdImporto, %1 "
@@ -88,7 +89,7 @@ void TdmFenCcdRpt::impostaCodici() {
                      "WHERE ccd.iTccdId = :iTccdId AND (ccd.dCcdDataAssegn IS NULL OR "
                      "ccd.dCcdDataAssegn BETWEEN :dStart AND :dEnd) "
                      "ORDER BY ccd.dCcdDataAssegn, ccd.sCcdCodice")
-          .arg(SqlTotaliCodice(m_tipo, TotaliCodice::Archivio)));
+          .arg(SqlTotaliCodice(m_tipo, TotaliCodice::Stampa)));
   cdsCcd->SetParam(QStringLiteral("iTccdId"), m_tipo);
   cdsCcd->SetParam(QStringLiteral("dStart"), m_dStart.isValid() ? QVariant(m_dStart) : nullDate());
   cdsCcd->SetParam(QStringLiteral("dEnd"), m_dEnd.isValid() ? QVariant(m_dEnd) : nullDate());
@@ -102,11 +103,21 @@ void TdmFenCcdRpt::seguiCodice() {
   KvReport(quMovColl->Open());
 }
 
-bool TdmFenCcdRpt::ApriCodici(QWidget* parent) {
+KvStatus TdmFenCcdRpt::ApriCodici(QWidget* parent) {
+  if (!Interattivo) {
+    const int anno = QDate::currentDate().year();
+    return ApriCodiciPeriodo(PeriodoDal.isValid() ? PeriodoDal : QDate(anno, 1, 1),
+                             PeriodoAl.isValid() ? PeriodoAl : QDate(anno, 12, 31));
+  }
   TfmFenSceltaDate dialogo(parent);
-  if (dialogo.exec() == QDialog::Accepted) {
-    m_dStart = dialogo.Dal();
-    m_dEnd = dialogo.Al();
+  if (dialogo.exec() == QDialog::Accepted) return ApriCodiciPeriodo(dialogo.Dal(), dialogo.Al());
+  return ApriCodiciPeriodo(QDate(), QDate());
+}
+
+KvStatus TdmFenCcdRpt::ApriCodiciPeriodo(const QDate& dal, const QDate& al) {
+  if (dal.isValid() && al.isValid()) {
+    m_dStart = dal;
+    m_dEnd = al;
     m_testoInizio = testoData(m_dStart);
     m_testoFine = testoData(m_dEnd);
     const int numero = NumeroReport();
@@ -120,28 +131,36 @@ bool TdmFenCcdRpt::ApriCodici(QWidget* parent) {
   }
   cdsCcd->Close();
   impostaCodici();
-  return KvReport(cdsCcd->Open());
+  return cdsCcd->Open();
 }
 
-bool TdmFenCcdRpt::ApriBenefNonRegola(QWidget* parent) {
+KvStatus TdmFenCcdRpt::ApriBenefNonRegola(QWidget* parent) {
+  if (!Interattivo) return ApriBenefNonRegolaAl(PeriodoAl.isValid() ? PeriodoAl : QDate::currentDate());
   TfmFenSceltaDate dialogo(parent);
   dialogo.setWindowTitle(QStringLiteral("Data del Controllo"));
   dialogo.SetSoloAl(true);
   dialogo.SetControlloIntervallo(false);
   dialogo.SetIntervallo(QDate(), QDate::currentDate());
-  cdsBenefNonRegola->Close();
-  if (dialogo.exec() != QDialog::Accepted) {
-    m_dData = QDate();
-    cdsBenefNonRegola->SetParam(QStringLiteral("dData"), nullDate());
-    return false;
-  }
-  m_dData = dialogo.Al();
-  m_testoFine = testoData(m_dData);
-  cdsBenefNonRegola->SetParam(QStringLiteral("dData"), m_dData);
-  return KvReport(cdsBenefNonRegola->Open());
+  if (MostraAvanzamento) MostraAvanzamento(false);
+  const bool scelta = dialogo.exec() == QDialog::Accepted;
+  if (MostraAvanzamento) MostraAvanzamento(true);
+  return ApriBenefNonRegolaAl(scelta ? dialogo.Al() : QDate());
 }
 
-bool TdmFenCcdRpt::PreparaDati(QWidget* parent) {
+KvStatus TdmFenCcdRpt::ApriBenefNonRegolaAl(const QDate& giorno) {
+  cdsBenefNonRegola->Close();
+  if (!giorno.isValid()) {
+    m_dData = QDate();
+    cdsBenefNonRegola->SetParam(QStringLiteral("dData"), nullDate());
+    return KvFail(QString());
+  }
+  m_dData = giorno;
+  m_testoFine = testoData(m_dData);
+  cdsBenefNonRegola->SetParam(QStringLiteral("dData"), m_dData);
+  return cdsBenefNonRegola->Open();
+}
+
+KvStatus TdmFenCcdRpt::PreparaDati(QWidget* parent) {
   switch (NumeroReport()) {
     case 5108:
     case 5109:
@@ -150,7 +169,7 @@ bool TdmFenCcdRpt::PreparaDati(QWidget* parent) {
     case 5134:
       return ApriBenefNonRegola(parent);
     default:
-      return true;
+      return {};
   }
 }
 

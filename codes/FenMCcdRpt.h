@@ -8,6 +8,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 class QWidget;
 class TKvQueryCollection;
 
@@ -42,16 +44,29 @@ class TdmFenCcdRpt : public QObject {
 
   // Before the codes are opened: the period from "Scelta Date" and the kind
   // from the report number. Cancel leaves both dates, the kind and the
-  // texts empty, so the list is empty. Opens cdsCcd; false (shown) when
-  // it cannot be read.
-  bool ApriCodici(QWidget* parent = nullptr);
+  // texts empty, so the list is empty. A list that cannot be read is the
+  // failure: the print stops with it.
+  KvStatus ApriCodici(QWidget* parent = nullptr);
+  // The same for a period already known (none: as cancelled).
+  KvStatus ApriCodiciPeriodo(const QDate& dal, const QDate& al);
   // Before the suppliers not in order are opened: the day of the check
-  // ("Data del Controllo", today by default). False when the user cancelled:
-  // the report is not prepared.
-  bool ApriBenefNonRegola(QWidget* parent = nullptr);
-  // Opens the data of the current report number; false when the preparation
-  // is cancelled.
-  bool PreparaDati(QWidget* parent = nullptr);
+  // ("Data del Controllo", today by default), asked with the report's
+  // progress window hidden. Cancel is a failure with no text: the report is
+  // not prepared.
+  KvStatus ApriBenefNonRegola(QWidget* parent = nullptr);
+  KvStatus ApriBenefNonRegolaAl(const QDate& giorno);
+  // Opens the data of the current report number; a failure with no text
+  // when the preparation is cancelled.
+  KvStatus PreparaDati(QWidget* parent = nullptr);
+
+  // Without a person (the command line): the dates are not asked; the
+  // period is PeriodoDal-PeriodoAl, or the dialog's defaults when unset.
+  bool Interattivo = true;
+  QDate PeriodoDal;
+  QDate PeriodoAl;
+  // Hides (false) and shows again (true) the progress window of the report
+  // being prepared while a date is asked.
+  std::function<void(bool visibile)> MostraAvanzamento;
 
   // Every data set opened and closed once (before a template is designed);
   // the first that cannot be read says why.

@@ -40,9 +40,8 @@ QString ColonnaCodice(int tipo) {
 
 QString SqlTotaliCodice(int tipo, TotaliCodice regola) {
   const QString col = ColonnaCodice(tipo);
-  const bool archivio = regola == TotaliCodice::Archivio;
-  const QString statoPagato = archivio ? QStringLiteral(" AND mp.iStmvId = 4") : QString();
-  const QString confronto = archivio ? QStringLiteral(">=") : QStringLiteral(">");
+  const QString statoPagato = regola == TotaliCodice::Archivio ? QStringLiteral(" AND mp.iStmvId = 4") : QString();
+  const QString confronto = regola == TotaliCodice::Dialogo ? QStringLiteral(">") : QStringLiteral(">=");
   return QStringLiteral(
              "COALESCE((SELECT SUM(mp.fMovImpPagato) FROM TMov_Movimenti mp "
              "WHERE mp.iTpmId = 4%1 AND mp.%2 = ccd.iCcdId), 0) AS fImpPagato, "

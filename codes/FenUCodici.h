@@ -31,6 +31,10 @@ enum class TotaliCodice {
   // Paid: every payment order. Committed: only when the remaining amount is
   // strictly greater than the derived movement's total.
   Dialogo,
+  // The codes prints: paid as the code dialog counts it (every payment
+  // order, so that a print and the dialog show one paid total), committed
+  // as the archive counts it.
+  Stampa,
 };
 // Select-list expressions of the totals of the code "ccd.iCcdId" through the
 // column of the kind, named fImpPagato and fImpImpegnato.

@@ -113,6 +113,12 @@ KvStatus TfmKvRptTreeView::PreviewSelected() {
   TKvReport report;
   KvStatus step = report.Load(id);
   if (!step) return step;
+  struct Done {
+    const std::function<void()>& done;
+    ~Done() {
+      if (done) done();
+    }
+  } done{PrintDone};
   if (PrepareData) {
     step = PrepareData(report, report.TemplateId());
     if (!step) return step;

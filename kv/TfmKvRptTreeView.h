@@ -31,6 +31,8 @@ class TfmKvRptTreeView : public QWidget {
   // Gives a report its data sets and variables before it is laid out (the
   // print module); templateId is the template whose data it prints.
   std::function<KvStatus(TKvReport& report, int templateId)> PrepareData;
+  // After a report was laid out (or failed to): its data may be closed.
+  std::function<void()> PrintDone;
 
   QTreeWidget* Tree() const { return m_tree; }
   TfmKvReportPreview* Preview() const { return m_preview; }

@@ -13,7 +13,30 @@
 #include <functional>
 #include <memory>
 
+class QImage;
+class QWidget;
 class TKvReport;
+class TdmFenCcdRpt;
+class TdmPuxStampe;
+
+// A data set of one row computed from the rows the print is on (the chart
+// cell of the current supplier and article, the supplier's own code of the
+// current article): read afresh each time a field is printed.
+class TDatiRiga : public KvReportDataSet {
+ public:
+  using Calcolo = std::function<QVariantList()>;
+  TDatiRiga(QStringList campi, Calcolo calcolo) : m_campi(std::move(campi)), m_calcolo(std::move(calcolo)) {}
+  KvStatus Open() override { return {}; }
+  int RowCount() const override { return 1; }
+  int FieldIndex(const QString& name) const override;
+  QVariant Value(int row, int field) const override;
+  // The row as it stands now.
+  QVariantList Riga() const { return m_calcolo ? m_calcolo() : QVariantList(); }
+
+ private:
+  QStringList m_campi;
+  Calcolo m_calcolo;
+};
 
 // One data set of the purchase prints: a statement whose parameters are
 // read when the report opens it, so a detail (the articles of a procedure)
@@ -81,6 +104,19 @@ class TdmPuxStampe : public QObject {
   std::shared_ptr<TDatiStampa> qquTelBeneficiario;
   std::shared_ptr<TDatiStampa> qquEMailBeneficiario;
   std::shared_ptr<TDatiStampa> qquCriteri;
+  // The municipality (SCOMDESC) and the name and address of the working
+  // institute's main seat.
+  std::shared_ptr<TDatiStampa> qquComuneIstituto;
+  // The offer cell of the current supplier and article of a comparison
+  // print (read once for the whole procedure).
+  std::shared_ptr<TDatiRiga> qquValArtProspetto;
+  // One row: Prezzo and Punteggio of the chart cell of the current supplier
+  // and article ("COMP. GLOBALE" for a global procedure, the marks joined by
+  // " | ", "NON PERVENUTA" without a price row), and Aggiudicato.
+  std::shared_ptr<TDatiRiga> cdsPunteggioArt;
+  // One row: CodFornitore, the current supplier's own code of the current
+  // article (empty without one).
+  std::shared_ptr<TDatiRiga> cdsCodFornitore;
   // One row with the signatures of the print, a band for the closing of a
   // letter (its texts read the signature variables).
   std::shared_ptr<KvReportRows> cdsFirme;
@@ -98,8 +134,27 @@ class TdmPuxStampe : public QObject {
   // printed are those of ids; an empty list prints every procedure of the
   // working institute and year.
   KvStatus Collega(TKvReport& report, int templateId, const QList<int>& preventivi);
-  // Closes every data set (the end of a print).
+  // Closes every data set (the end of a print), also the codes prints'.
   void ChiudiTutto();
+
+  // The before-print routine: the template of report id (a customised copy
+  // gives its template's), the procedures to print (the current one during
+  // a contextual print, the selection window otherwise), the signatures
+  // confirmed, the supplier of a single-supplier print; then the data is
+  // bound. A failure with no text: the user cancelled, nothing to say.
+  KvStatus SelezionaDatiStampa(TKvReport& report, int reportId, QWidget* parent = nullptr);
+
+  // Without a person (the command line): the selection windows take every
+  // row offered (the single-choice ones the first, or the procedure IPREID
+  // and the supplier IBENID of the parameters), the signatures are those of
+  // the parameters FIRMA_DIRIGENTE, FIRMA_DIRETTORE and DATA_APPROVAZIONE
+  // or stay empty, and the codes prints take the period DINIZIO-DFINE.
+  bool Interattivo = true;
+  QHash<QString, QString> ParametriRiga;  // upper-case names
+
+  // The publication export's own variables (ticked record, publisher...),
+  // answered by the export window while it prints.
+  std::function<QVariant(const QString& nome)> ValoriEsportazione;
 
   // A report variable by name (trimmed, any case); null when not answered.
   QVariant Valore(const QString& nome) const;
@@ -117,8 +172,22 @@ class TdmPuxStampe : public QObject {
 
   // The supplier chosen for a single-supplier print; -1 when none.
   int FornitoreScelto = -1;
+  // The procedures the last selection chose.
+  QList<int> PreventiviScelti() const { return m_scelti; }
 
  private:
+  KvResult<QList<int>> scegliPreventivi(int templateId, QWidget* parent);
+  KvStatus scegliFornitore(int preventivo, QWidget* parent);
+  KvStatus chiediFirme(QWidget* parent);
+  QVariantList cella() const;
+  KvStatus leggiCelle(const QVariant& preventivo) const;
+  QList<int> m_scelti;
+  // The offer cells and the suppliers' codes of the procedure read last.
+  mutable QVariant m_celleDi;
+  mutable QHash<QString, QVariantList> m_celle;          // "IPREBENID/IPREARTID"
+  mutable QHash<QString, QStringList> m_voti;            // IOFFARTID: marks, heaviest detail first
+  mutable QHash<QString, QString> m_codiciFornitore;     // "IARTID/IBENID"
+
   QString m_connessione;
   QHash<QString, QString> m_variabili;  // upper-case names
   std::shared_ptr<TDatiStampa> m_master;  // the procedures data set of the print running
@@ -126,6 +195,17 @@ class TdmPuxStampe : public QObject {
 
 // The print module of the program, created by PreparaStampe.
 TdmPuxStampe* dmPuxStampe();
+// The print module of the codes archive, created with it.
+TdmFenCcdRpt* dmFenCcdRpt();
+// The picture of the logo resource "XLOGOREP" or "XLOGOAOSTA".
+QImage LogoStampa(const QString& risorsa);
+// What runs before every print, whichever way it was started: the logo of
+// the working year's school on every picture "imgLogo" (the regional one
+// for the province 9), the data of the codes prints, then the purchase
+// prints' choice of data. A failure with no text: the user cancelled.
+KvStatus PrimaDellaStampa(TKvReport& report, int reportId, QWidget* parent = nullptr);
+// What runs after every print: every data set closed.
+void DopoLaStampa();
 // Makes sure the print module exists; a failure while making it frees it
 // and comes back. Run before every print.
 KvStatus PreparaStampe();

@@ -4,6 +4,7 @@
 #include "KvParam.h"
 #include "KvReport.h"
 #include "KvReportStore.h"
+#include "PuxMStampe.h"
 #include "TfmKvReportPreview.h"
 
 #include <QAction>
@@ -203,6 +204,10 @@ KvStatus TStampeContestuali::EseguiStampa(int reportId) {
   TKvReport report;
   KvStatus step = report.Load(reportId);
   if (!step) return step;
+  // Whatever the way out, the print's data is closed after it.
+  struct Fine {
+    ~Fine() { DopoLaStampa(); }
+  } fine;
   if (const auto& prepara = StampeContestualiPreparazione()) {
     step = prepara(report);
     if (!step) return step;

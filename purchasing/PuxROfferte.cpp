@@ -5,6 +5,7 @@
 #include "FenUDatabase.h"
 #include "KvDbControls.h"
 #include "KvMessageDlg.h"
+#include "PuxServizi.h"
 #include "KvNumberText.h"
 #include "KvQueryCollection.h"
 #include "KvWindowFactory.h"
@@ -261,6 +262,11 @@ TfrPuxOfferte::TfrPuxOfferte(TdmPuxOfferte& modulo, QWidget* parent) : TfrKvDBRW
   obStampa->setPopupMode(QToolButton::MenuButtonPopup);
   obStampa->setMenu(new QMenu(obStampa));
   AddToolWidget(obStampa);
+  // The prints of the catalogue for the current procedure.
+  if (PuxServizi.StampeContestuali)
+    m_stampe = PuxServizi.StampeContestuali(obStampa, QStringLiteral("ProspComparativi"), [this] {
+      return dm->xqcOfferte->Active() && dm->xqcOfferte->RecNo() >= 0 ? dm->xqcOfferte->FieldValue(QStringLiteral("IPREID")).toInt() : -1;
+    });
 
   xacPostExecute = [this] { Salva(); };
   xacDeleteExecute = [this] { Cancella(); };
@@ -455,6 +461,10 @@ void TfrPuxOfferte::Filtro() {
 
 void TfrPuxOfferte::Stampa() {
   if (!SavePending()) return;
+  if (m_stampe.StampaPredefinita) {
+    KvShowFailure(m_stampe.StampaPredefinita().failure());
+    return;
+  }
   KvMessageDlg(QStringLiteral("Nessuna stampa associata"), TMsgDlgType::mtInformation, mbOK);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PuxServizi.h"
+
 #include "TfrKvDBFrames.h"
 
 #include <QDate>
@@ -100,4 +102,5 @@ class TfrPuxOfferte : public TfrKvDBRWGrid {
   int m_offertaLookup = -2;
   QMetaObject::Connection m_colonnaLink;
   QList<std::function<bool()>> m_conferme;  // the cells still being typed
+  TPuxStampeFinestra m_stampe;
 };

@@ -2,6 +2,7 @@
 
 #include "KvDbControls.h"
 #include "KvMessageDlg.h"
+#include "PuxServizi.h"
 #include "KvNumberText.h"
 #include "KvQueryCollection.h"
 #include "PuxMPrevProspetto.h"
@@ -305,6 +306,11 @@ TfrPuxPrevProspetto::TfrPuxPrevProspetto(TdmPuxPrevProspetto& modulo, QWidget* p
   obStampa->setPopupMode(QToolButton::MenuButtonPopup);
   obStampa->setMenu(new QMenu(obStampa));
   AddToolWidget(obStampa);
+  // The prints of the catalogue for the current procedure.
+  if (PuxServizi.StampeContestuali)
+    m_stampe = PuxServizi.StampeContestuali(obStampa, QStringLiteral("ProspComparativi"), [this] {
+      return dm->IdPreventivo();
+    });
 
   // Below the procedure: the mark labels, the chart with the totals row,
   // and beside them the explanation of the award of the current article.
@@ -648,5 +654,9 @@ void TfrPuxPrevProspetto::impostaFiltro(bool attivo) {
 
 void TfrPuxPrevProspetto::Stampa() {
   if (!SavePending()) return;
+  if (m_stampe.StampaPredefinita) {
+    KvShowFailure(m_stampe.StampaPredefinita().failure());
+    return;
+  }
   KvMessageDlg(QStringLiteral("Nessuna stampa associata"), TMsgDlgType::mtInformation, mbOK);
 }

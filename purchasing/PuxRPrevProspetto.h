@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PuxServizi.h"
+
 #include "TfrKvDBFrames.h"
 
 #include <QString>
@@ -104,4 +106,5 @@ class TfrPuxPrevProspetto : public TfrKvDBRWGrid {
   QAbstractTableModel* m_modelloTotali;
   int m_costruito = -2;
   bool m_filtroProprio = false;
+  TPuxStampeFinestra m_stampe;
 };

@@ -4,6 +4,7 @@
 #include "FenUDatabase.h"
 #include "KvDbControls.h"
 #include "KvMessageDlg.h"
+#include "PuxServizi.h"
 #include "KvQueryCollection.h"
 #include "PuxContesto.h"
 #include "PuxFWGeneraPrevRic.h"
@@ -165,6 +166,11 @@ TfrPuxPreventivi::TfrPuxPreventivi(TdmPuxPreventivi& modulo, QWidget* parent)
   obStampa->setPopupMode(QToolButton::MenuButtonPopup);
   obStampa->setMenu(new QMenu(obStampa));
   AddToolWidget(obStampa);
+  // The prints of the catalogue for the current procedure.
+  if (PuxServizi.StampeContestuali)
+    m_stampe = PuxServizi.StampeContestuali(obStampa, QStringLiteral("Preventivi"), [this] {
+      return dm->xqcPreventivi->Active() && dm->xqcPreventivi->RecNo() >= 0 ? dm->xqcPreventivi->FieldValue(QStringLiteral("IPREID")).toInt() : -1;
+    });
 
   xacInsertExecute = [this] { Nuovo(); };
   xacPostExecute = [this] { Salva(); };
@@ -309,5 +315,9 @@ bool TfrPuxPreventivi::Duplica() {
 
 void TfrPuxPreventivi::Stampa() {
   if (!SavePending()) return;
+  if (m_stampe.StampaPredefinita) {
+    KvShowFailure(m_stampe.StampaPredefinita().failure());
+    return;
+  }
   KvMessageDlg(QStringLiteral("Nessuna stampa associata"), TMsgDlgType::mtInformation, mbOK);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PuxServizi.h"
+
 #include "TfrKvDBFrames.h"
 
 #include <QDate>
@@ -86,6 +88,7 @@ class TfrPuxPreventivi : public TfrKvDBRWGrid {
   void impostaSceltaContraente();
 
   QDate m_dataCodici;
+  TPuxStampeFinestra m_stampe;
 };
 
 // The set-up of the mail button of a new procedures frame, installed by the

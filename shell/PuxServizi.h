@@ -2,9 +2,25 @@
 
 #include "KvResult.h"
 
+#include <QString>
+
 #include <functional>
 
+class QToolButton;
 class TKvReport;
+
+// The contextual prints of a window's print button (see
+// TPuxServizi::StampeContestuali).
+struct TPuxStampeFinestra {
+  // The button itself: the first print of the category for the current
+  // record ("Nessuna stampa associata" when there is none).
+  std::function<KvStatus()> StampaPredefinita;
+  // The same print written to percorso + ".pdf" with those document
+  // properties; gives the file written.
+  std::function<KvResult<QString>(const QString& autore, const QString& produttore, const QString& oggetto,
+                                  const QString& percorso)>
+      StampaPdf;
+};
 
 // Services a subsystem offers to the shell, installed when the program
 // starts (the shell cannot depend on the subsystems built on top of it).
@@ -19,6 +35,13 @@ struct TPuxServizi {
   // Binds the print module's data and variables on a report of the report
   // tree (templateId: the template whose data it prints).
   std::function<KvStatus(TKvReport& report, int templateId)> CollegaReport;
+  // After a print of the report tree: its data closed.
+  std::function<void()> FineReport;
+  // The prints of a category of the catalogue on a window's print button:
+  // its drop-down menu lists them for the current procedure (IPREID, given
+  // by preventivo). Not installed: the window prints nothing.
+  std::function<TPuxStampeFinestra(QToolButton* button, const QString& categoria, std::function<int()> preventivo)>
+      StampeContestuali;
 };
 
 extern TPuxServizi PuxServizi;

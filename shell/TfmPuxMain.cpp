@@ -93,6 +93,9 @@ TfmPuxMain::TfmPuxMain(TdmPuxAttivazioni& registry, TdmPuxParametri& parameters,
     tree->PrepareData = [](TKvReport& report, int templateId) -> KvStatus {
       return PuxServizi.CollegaReport ? PuxServizi.CollegaReport(report, templateId) : KvStatus();
     };
+    tree->PrintDone = [] {
+      if (PuxServizi.FineReport) PuxServizi.FineReport();
+    };
     AddChild(tree);
     return {};
   };
@@ -201,6 +204,8 @@ void TfmPuxMain::OnFirstActivation() {
   Contesto.FenInizio = fen.inizio;
   Contesto.FenFine = fen.fine;
   RefreshPanels();
+  // The print modules, ready for the first print.
+  if (PuxServizi.PreparaStampe) PuxServizi.PreparaStampe();
   m_avvioCompleto = true;
 }
 

@@ -140,34 +140,13 @@ INSERT INTO TAAG_AVCPAGGIUDIC (IAAGID, IAVCID, IBENID, LAAGAGGIUDIC, FAAGIMPAGGI
 INSERT INTO TAAG_AVCPAGGIUDIC (IAAGID, IAVCID, IBENID, LAAGAGGIUDIC, FAAGIMPAGGIUDIC, FAAGIMPLIQUIDATO, DAAGDATAINIZIOLAV, DAAGDATAFINELAV)
   VALUES (27, 14, 9, 0, NULL, NULL, NULL, NULL);
 
--- Report templates of the program (application 30) shown in the report
--- tree: the purchase prints and the prints of the codes archive. The
--- template bodies (BYRPTTEMPLATE) are left empty here. The quote request
--- (30000) is shipped with the schema, its body written.
-INSERT INTO TYRPT_RPTTEMPLATE (IYRPTID, IYAPPID, SYRPTDESC, SYRPTCATEG, DSTART) VALUES (30001, 30, 'Riepilogo preventivi', 'Preventivi', '2013-01-01');
-INSERT INTO TYRPT_RPTTEMPLATE (IYRPTID, IYAPPID, SYRPTDESC, SYRPTCATEG, DSTART) VALUES (30002, 30, 'Prospetto comparativo delle offerte', 'Prospetti comparativi', '2013-01-01');
-INSERT INTO TYRPT_RPTTEMPLATE (IYRPTID, IYAPPID, SYRPTDESC, SYRPTCATEG, DSTART) VALUES (30003, 30, 'Lettera di richiesta preventivo al singolo fornitore', 'Preventivi', '2013-01-01');
-INSERT INTO TYRPT_RPTTEMPLATE (IYRPTID, IYAPPID, SYRPTDESC, SYRPTCATEG, DSTART) VALUES (30004, 30, 'Prospetto comparativo con punteggi per articolo', 'Prospetti comparativi', '2013-01-01');
-INSERT INTO TYRPT_RPTTEMPLATE (IYRPTID, IYAPPID, SYRPTDESC, SYRPTCATEG, DSTART) VALUES (5108, 30, 'Elenco codici CIG con movimenti collegati', 'Codici CIG / CUP / DURC', '2013-01-01');
-INSERT INTO TYRPT_RPTTEMPLATE (IYRPTID, IYAPPID, SYRPTDESC, SYRPTCATEG, DSTART) VALUES (5109, 30, 'Elenco codici CUP con movimenti collegati', 'Codici CIG / CUP / DURC', '2013-01-01');
-INSERT INTO TYRPT_RPTTEMPLATE (IYRPTID, IYAPPID, SYRPTDESC, SYRPTCATEG, DSTART) VALUES (5110, 30, 'Elenco codici DURC', 'Codici CIG / CUP / DURC', '2013-01-01');
-INSERT INTO TYRPT_RPTTEMPLATE (IYRPTID, IYAPPID, SYRPTDESC, SYRPTCATEG, DSTART) VALUES (5134, 30, 'Beneficiari non in regola con il DURC', 'Codici CIG / CUP / DURC', '2013-01-01');
+-- The purchase prints, the codes archive prints and the publication data
+-- print are shipped with the schema.
 
 -- A copy of the quote request customised by the school (its letterhead).
 INSERT INTO TYRPC_RPTCUSTOM (IYRPCID, IYRPTID, SYRPCDESC, DSTART) VALUES (1000000, 30000, 'Lettera di richiesta preventivo - carta intestata I.C. Galilei', '2024-09-02');
 
--- Categories of contextual prints of the program.
-INSERT INTO TSCC_STAMPECATEG (ISCCID, IYAPPID, SSCCNAME, SSCCDESC) VALUES (1, 30, 'Preventivi', 'Stampe della finestra Preventivi');
-INSERT INTO TSCC_STAMPECATEG (ISCCID, IYAPPID, SSCCNAME, SSCCDESC) VALUES (2, 30, 'PrevMail', 'Richieste di preventivo inviate per posta elettronica');
-INSERT INTO TSCC_STAMPECATEG (ISCCID, IYAPPID, SSCCNAME, SSCCDESC) VALUES (3, 30, 'ProspComparativi', 'Stampe del prospetto comparativo');
+-- Category of the contextual prints of the publication export.
 INSERT INTO TSCC_STAMPECATEG (ISCCID, IYAPPID, SSCCNAME, SSCCDESC) VALUES (4, 30, 'AVCP', 'Esportazione PDF dei dati sui contratti pubblici');
 
--- Templates registered in the categories (all general prints: the print
--- module takes the current procedure from the contextual parameters).
-INSERT INTO TSTMC_STAMPECONT (ISTMCID, ISCCID, IYRPTID) VALUES (1, 1, 30000);
-INSERT INTO TSTMC_STAMPECONT (ISTMCID, ISCCID, IYRPTID) VALUES (2, 1, 30003);
-INSERT INTO TSTMC_STAMPECONT (ISTMCID, ISCCID, IYRPTID) VALUES (3, 1, 30001);
-INSERT INTO TSTMC_STAMPECONT (ISTMCID, ISCCID, IYRPTID) VALUES (4, 2, 30003);
-INSERT INTO TSTMC_STAMPECONT (ISTMCID, ISCCID, IYRPTID) VALUES (5, 3, 30002);
-INSERT INTO TSTMC_STAMPECONT (ISTMCID, ISCCID, IYRPTID) VALUES (6, 3, 30004);
 INSERT INTO TSTMC_STAMPECONT (ISTMCID, ISCCID, IYRPTID) VALUES (7, 4, 30005);

@@ -11,6 +11,11 @@
 #include "TdmKvAttivazioni.h"
 #include "TfmKvReportPreview.h"
 #include "mbaUStampeContestuali.h"
+#include "TfmPuxSelectStampe.h"
+#include "PuxFInserimentoFirme.h"
+#include "KvDialogScript.h"
+#include "KvDbControls.h"
+#include <QPushButton>
 
 #include <QAction>
 #include <QApplication>
@@ -288,7 +293,18 @@ TEST_F(Catalogo, ReportCommandOpensOneTreeThatPrintsWithThePrintModulesData) {
   auto* tree = qobject_cast<TfmKvRptTreeView*>(main.MdiArea()->subWindowList().first()->widget());
   ASSERT_NE(tree, nullptr);
   ASSERT_TRUE(tree->SelectReport(30000));
+  // The clerk picks the first procedure offered and signs with the names proposed.
+  KvDialogScript::Next<TfmPuxSelectStampe>([](TfmPuxSelectStampe& d) {
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Seleziona Preventivi"));
+    d.SetSelected(0, true);
+    d.OkButton()->click();
+  });
+  KvDialogScript::Next<TfmPuxInserimentoFirmeRPT>([](TfmPuxInserimentoFirmeRPT& d) {
+    d.edDataApprovazioneModC->SetDate(QDate::currentDate());
+    d.OkButton()->click();
+  });
   const KvStatus shown = tree->PreviewSelected();
+  EXPECT_EQ(KvDialogScript::Pending(), 0);
   ASSERT_TRUE(shown) << shown.error().toStdString() << " " << shown.detail().toStdString();
   EXPECT_GT(tree->Preview()->Document().PageCount(), 0);
   Contesto.Reset();
