@@ -402,6 +402,10 @@ TEST_F(KvReportTest, ADetailReopenedForTheMastersRowFollowsIt) {
 }
 
 TEST_F(KvReportTest, CustomisedCopiesAreNumberedFromAMillionAndPrintTheirTemplatesData) {
+  // Of the templates shipped with the schema only the quote request stays:
+  // the test writes its own.
+  Exec(QStringLiteral("DELETE FROM TSTMC_STAMPECONT"));
+  Exec(QStringLiteral("DELETE FROM TYRPT_RPTTEMPLATE WHERE IYRPTID <> 30000"));
   Exec(QStringLiteral("INSERT INTO TYRPT_RPTTEMPLATE (IYRPTID, IYAPPID, SYRPTDESC, BYRPTTEMPLATE) "
                       "VALUES (30001, 30, 'Elenco preventivi', '<report title=\"base\"/>')"));
   Exec(QStringLiteral("INSERT INTO TYRPT_RPTTEMPLATE (IYRPTID, IYAPPID, SYRPTDESC, BYRPTTEMPLATE, DDELETE) "
