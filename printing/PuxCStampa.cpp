@@ -2,6 +2,7 @@
 
 #include "FenUDatabase.h"
 #include "KvConnection.h"
+#include "KvMessageDlg.h"
 #include "KvReport.h"
 #include "KvReportStore.h"
 #include "PuxAvvio.h"
@@ -42,6 +43,8 @@ void contesto(const QHash<QString, QString>& parametri) {
 }  // namespace
 
 int PuxComandoStampa(const QStringList& args, QTextStream& out, QTextStream& err) {
+  // Nobody to answer a question: each takes its default answer.
+  KvMessageScript::Begin();
   QString database, user, password, file, idTesto;
   QHash<QString, QString> parametri;
   for (int i = 0; i < args.size(); ++i) {

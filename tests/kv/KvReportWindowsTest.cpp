@@ -77,10 +77,11 @@ TEST_F(KvReportWindowsTest, PreviewTurnsPagesZoomsAndExportsThePdf) {
 }
 
 TEST_F(KvReportWindowsTest, DesignerShowsTheMistakeAndSavesOnlyAReadableCopy) {
-  // Of the templates shipped with the schema only the quote request stays:
+  // Of the templates shipped with the schema the quote request and the
+  // publication print stay:
   // the test writes its own.
   Exec(QStringLiteral("DELETE FROM TSTMC_STAMPECONT"));
-  Exec(QStringLiteral("DELETE FROM TYRPT_RPTTEMPLATE WHERE IYRPTID <> 30000"));
+  Exec(QStringLiteral("DELETE FROM TYRPT_RPTTEMPLATE WHERE IYRPTID NOT IN (30000, 30005)"));
   Exec(QStringLiteral("INSERT INTO TYRPT_RPTTEMPLATE (IYRPTID, IYAPPID, SYRPTDESC, BYRPTTEMPLATE) "
                       "VALUES (30001, 30, 'Elenco preventivi', '") +
        QString::fromUtf8(kTrePagine) + QStringLiteral("')"));
