@@ -553,25 +553,44 @@ KvResult<PuxAggiudicazione> Aggiudica(int modo, int iPreId, int soloPreArtId, co
 // article, the winning price row gets 1 and every other price row null;
 // globally, the winning offer 1 and every other offer with marks 0. Only
 // rows whose stored value differs are written: the outcome is the same and
-// a repeated award writes almost nothing.
+// a repeated award writes almost nothing. Rows taking the same value are
+// written a block of ids at a time, each id a bound parameter.
 KvStatus ScriviAggiudicazione(const PuxAggiudicazione& esito, const QSqlDatabase& db) {
   const bool globale = esito.modo == AggiudicaGlobale;
-  QSqlQuery segna(db);
-  if (!segna.prepare(globale ? QStringLiteral("UPDATE TOFF_OFFERTE OFF SET OFF.IOFFMARCATO = :MARCATO WHERE "
-                                              "OFF.IOFFID = :ID")
-                             : QStringLiteral("UPDATE TOFFART AOFF SET AOFF.IOFFARTMARCATO = :MARCATO WHERE "
-                                              "AOFF.IOFFARTID = :ID")))
-    return KvSql::Failure(segna);
   const int perdente = globale ? 0 : -1;  // -1: null
+  QList<int> vincitori, perdenti;
   for (const PuxSpiegazioneAggiudicazione& s : esito.articoli)
     for (const PuxOffertaSpiegata& o : s.offerte) {
       const int valore = o.vincitore ? 1 : perdente;
       if (o.marcatoLetto == valore) continue;
+      (o.vincitore ? vincitori : perdenti) << (globale ? o.iOffId : o.iOffArtId);
+    }
+  constexpr int kBlocco = 100;
+  const auto scrivi = [&](const QList<int>& ids, int valore) -> KvStatus {
+    QSqlQuery segna(db);
+    int preparati = -1;  // size of the block the statement is prepared for
+    for (int da = 0; da < ids.size(); da += kBlocco) {
+      const int n = static_cast<int>(std::min<qsizetype>(kBlocco, ids.size() - da));
+      if (n != preparati) {
+        QStringList segnaposti;
+        for (int i = 0; i < n; ++i) segnaposti << QStringLiteral(":ID%1").arg(i);
+        const QString sql = (globale ? QStringLiteral("UPDATE TOFF_OFFERTE OFF SET OFF.IOFFMARCATO = :MARCATO WHERE "
+                                                      "OFF.IOFFID IN (%1)")
+                                     : QStringLiteral("UPDATE TOFFART AOFF SET AOFF.IOFFARTMARCATO = :MARCATO WHERE "
+                                                      "AOFF.IOFFARTID IN (%1)"))
+                                .arg(segnaposti.join(QStringLiteral(", ")));
+        if (!segna.prepare(sql)) return KvSql::Failure(segna);
+        preparati = n;
+      }
       segna.bindValue(QStringLiteral(":MARCATO"), valore < 0 ? QVariant(QMetaType(QMetaType::Int)) : QVariant(valore));
-      segna.bindValue(QStringLiteral(":ID"), globale ? o.iOffId : o.iOffArtId);
+      for (int i = 0; i < n; ++i) segna.bindValue(QStringLiteral(":ID%1").arg(i), ids[da + i]);
       if (!segna.exec()) return KvSql::Failure(segna);
     }
-  return {};
+    return {};
+  };
+  // Losers first: a winner is never cleared after it was set.
+  if (KvStatus s = scrivi(perdenti, perdente); !s) return s;
+  return scrivi(vincitori, 1);
 }
 
 }  // namespace

@@ -518,6 +518,30 @@ TEST_F(Aggiudicazione, AnErrorWhileWritingLeavesEveryEarlierMarkAsItWas) {
   EXPECT_EQ(Vincitori(7), righe);
 }
 
+// More rows than one written block: 250 articles, each won by the cheaper
+// of two suppliers, every earlier mark on the dearer row.
+TEST_F(Aggiudicazione, ALargeProcedureIsWrittenWhole) {
+  Procedura(2, false, 0);
+  Offerta(2, 1);
+  Offerta(2, 2);
+  Lotto(QStringLiteral(
+      "EXECUTE BLOCK AS DECLARE A INTEGER = 1; BEGIN WHILE (A <= 250) DO BEGIN "
+      "INSERT INTO TART_ARTICOLI (IARTID, SARTCOD) VALUES (1000 + :A, 'X' || :A); "
+      "INSERT INTO TPREART (IPREARTID, IPREID, IARTID) VALUES (5000 + :A, 2, 1000 + :A); "
+      "INSERT INTO TOFFART (IOFFARTID, IPREARTID, IOFFID, FOFFARTIMPORTO, IOFFARTMARCATO) VALUES "
+      "(10000 + :A, 5000 + :A, IIF(MOD(:A, 2) = 0, 21, 22), 10, NULL); "
+      "INSERT INTO TOFFART (IOFFARTID, IPREARTID, IOFFID, FOFFARTIMPORTO, IOFFARTMARCATO) VALUES "
+      "(20000 + :A, 5000 + :A, IIF(MOD(:A, 2) = 0, 22, 21), 12, 1); A = A + 1; END END"));
+  Scrivi();
+  ASSERT_TRUE(CalcolaProspetto(AggiudicaPrezzoMinimo, 2).ok());
+  QList<int> attesi;
+  for (int a = 1; a <= 250; ++a) attesi << 10000 + a;
+  EXPECT_EQ(Vincitori(2), attesi);
+  EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM TOFFART WHERE IOFFARTID > 20000 AND IOFFARTMARCATO IS NULL"))
+                .toInt(),
+            250);
+}
+
 TEST_F(Aggiudicazione, ModesAndProceduresTheAwardDoesNotKnow) {
   Procedura(8, false, 0);
   const int riga = Prezzo(Offerta(8, 1), Richiesta(8, 11), "5");
