@@ -57,6 +57,7 @@ bool PesoAccettato(TKvDBNumberEdit* peso) {
 TfrPuxCriteri::TfrPuxCriteri(TdmPuxCriteri& modulo, QWidget* parent) : TfrKvDBRWGrid(parent), dm(modulo) {
   setObjectName(QStringLiteral("frPuxCriteri"));
   setAccessibleName(QStringLiteral("Criteri di Comparazione"));
+  setToolTip(accessibleName());
   SetDataSet(dm.xqcCriteri);
   xdeCodice = AddDBEdit(QStringLiteral("xdeCodice"), QStringLiteral("SCRCDESCS"), QStringLiteral("Codice"));
   xdeDescrizione =
@@ -103,6 +104,7 @@ TfrPuxDettCriteri::TfrPuxDettCriteri(TdmPuxCriteri& dm, TfrPuxCriteri& criteri, 
     : TfrKvDBRWGrid(parent) {
   setObjectName(QStringLiteral("frPuxDettCriteri"));
   setAccessibleName(QStringLiteral("Dettagli Criterio"));
+  setToolTip(accessibleName());
   SetDataSet(dm.xqcDecCriteri);
   xdeCodice = AddDBEdit(QStringLiteral("xdeCodice"), QStringLiteral("SDECDESCS"), QStringLiteral("Codice"));
   xdeDescrizione =

@@ -212,7 +212,7 @@ TfmPuxFWGeneraPrevRic::TfmPuxFWGeneraPrevRic(QWidget* parent) : TfmKvWizard(pare
   acSelezionaTutti = tbSelezione->addAction(QStringLiteral("Seleziona tutti"), this, [this] { SelezionaTutti(); });
   acSelezionaTutti->setToolTip(QStringLiteral("Seleziona tutti:\nSpunta tutti i nominativi dell'elenco."));
   acDeselezionaTutti =
-      tbSelezione->addAction(QStringLiteral("Deseleziona tutti"), this, [this] { DeselezionaTutti(); });
+      tbSelezione->addAction(QStringLiteral("acDeselezionaTutti"), this, [this] { DeselezionaTutti(); });
   acInvertiSelezione =
       tbSelezione->addAction(QStringLiteral("Inverti selezione"), this, [this] { InvertiSelezione(); });
   // Tick or untick the highlighted rows.

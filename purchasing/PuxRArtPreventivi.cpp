@@ -113,7 +113,7 @@ QString TfrPuxArtPreventivi::TestoArticoloGiaInserito() {
 }
 
 QString TfrPuxArtPreventivi::TestoOfferteCollegate() {
-  return QStringLiteral("Attenzione\nIl preventivo ha delle Offerte collegate.\nVuoi Continuare con la modifica?");
+  return QStringLiteral("Attentione\nIl preventivo ha delle Offerte collegate.\nVuoi Continuare con la modifica?");
 }
 
 std::optional<TfrPuxArtPreventivi::Rifiuto> TfrPuxArtPreventivi::ControllaRiga(const QVariant& idArticolo,

@@ -58,7 +58,7 @@ TfrPuxCdfPreventivo::TfrPuxCdfPreventivo(QWidget* parent)
     if (editing()) xqcCdfPreventivi->SetFieldValue(QStringLiteral("SCDFDESCL"), l.ListValue(QStringLiteral("SCDFDESCL")));
   };
 
-  grFrame->SetColumns({{.field = "SCDFDESCL", .caption = "Condizioni di Fornitura", .width = 700, .searchable = true}});
+  grFrame->SetColumns({{.field = "SCDFDESCL", .caption = "Codizioni di Fornitura", .width = 700, .searchable = true}});
   // The one column takes the page's width: the texts are long.
   grFrame->horizontalHeader()->setStretchLastSection(true);
 

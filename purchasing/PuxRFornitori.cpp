@@ -68,7 +68,7 @@ TfrPuxFornitori::TfrPuxFornitori(QWidget* parent)
 
   grFrame->SetColumns({{.field = "SBENRAGSOC", .caption = "Ragione Sociale", .width = 300},
                        {.field = "SBENPARTITAIVA", .caption = "Partita IVA", .width = 120},
-                       {.field = "SBENCODFISCALE", .caption = "Codice Fiscale", .width = 140}});
+                       {.field = "SBENCODFISCALE", .caption = "Codice Fisacle", .width = 140}});
 
   SeguiRiga();
 }

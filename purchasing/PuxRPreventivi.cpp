@@ -140,7 +140,7 @@ TfrPuxPreventivi::TfrPuxPreventivi(TdmPuxPreventivi& modulo, QWidget* parent)
   obMail = new QToolButton(this);
   obMail->setObjectName(QStringLiteral("obMail"));
   obMail->setText(QStringLiteral("E-mail"));
-  obMail->setToolTip(QStringLiteral("Genera Preventivo da spedire via e-mail"));
+  obMail->setToolTip(QStringLiteral("Genera Preventivo da speridire via e-mail"));
   obMail->setToolButtonStyle(Qt::ToolButtonTextOnly);
   obMail->setPopupMode(QToolButton::MenuButtonPopup);
   obMail->setMenu(new QMenu(obMail));
