@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -27,6 +28,15 @@
 namespace {
 
 using BenchSupport::exec;
+
+// Processor time of the whole process (the embedded engine runs in it), in
+// milliseconds: on a machine shared with other work the wall clock also
+// counts the time the process waited for a processor.
+double cpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
 
 bool dati(int procedure) {
   bool ok =
@@ -115,6 +125,7 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     std::vector<double> tempi;
     double seguire = 0;  // the list moved and the pages reopened, before painting
+    const double cpuInizio = cpuMs();
     for (int i = 1; i <= mosse && i < c->RecordCount(); ++i) {
       timer.restart();
       c->MoveTo(i);
@@ -124,6 +135,8 @@ int main(int argc, char** argv) {
       QApplication::processEvents();
       tempi.push_back(timer.nsecsElapsed() / 1e6);
     }
+    const double cpu = cpuMs() - cpuInizio;
+    if (tempi.empty()) continue;
     if (fm->PreventivoDettagli() != fm->dmPuxPreventivi->IdCorrente()) {
       std::fprintf(stderr, "the pages did not follow the list\n");
       return 1;
@@ -132,9 +145,9 @@ int main(int argc, char** argv) {
     double somma = 0;
     for (double t : tempi) somma += t;
     std::printf("move to the next procedure, page \"%s\" shown: %.2f ms mean (%.2f ms before painting), %.2f ms "
-                "median, %.2f ms worst (%zu moves)\n",
+                "median, %.2f ms worst (%zu moves); processor time %.2f ms per move\n",
                 qPrintable(fm->pcDettaglio->tabText(pagina)), somma / double(tempi.size()),
-                seguire / double(tempi.size()), tempi[tempi.size() / 2], tempi.back(), tempi.size());
+                seguire / double(tempi.size()), tempi[tempi.size() / 2], tempi.back(), tempi.size(), cpu / double(tempi.size()));
   }
   fm.reset();
   KvMessageScript::End();

@@ -15,6 +15,7 @@
 #include <QLayout>
 #include <QMdiSubWindow>
 #include <QSplitter>
+#include <QSqlDatabase>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -113,8 +114,14 @@ void TfmPuxPreventivi::seguiPreventivo(bool sempre) {
   }
   m_preventivo = id;
   m_bloccato = bloccato;
-  for (const Dettaglio& d : std::as_const(m_dettagli))
-    if (d.frame) d.imposta(id, bloccato);
+  {
+    // The pages read their rows in one transaction rather than one each.
+    QSqlDatabase db = dmPuxPreventivi->Connessione();
+    const bool mia = db.isOpen() && db.transaction();
+    for (const Dettaglio& d : std::as_const(m_dettagli))
+      if (d.frame) d.imposta(id, bloccato);
+    if (mia) db.commit();
+  }
   m_seguendo = false;
 }
 
