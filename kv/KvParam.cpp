@@ -31,14 +31,17 @@ QString TKvParam::SettingsFile() {
 }
 
 QString TKvParam::InstalledRoot() {
-#if defined(Q_OS_WIN)
-  // The suite installs its programs in <root>\bin.
-  return AppendSlash(QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/..")));
-#elif defined(PUX_INSTALL_BIN_NAME) && defined(PUX_INSTALL_ROOT_FROM_BIN)
-  // A program installed in <prefix>/bin finds the rest of the installation
-  // in <prefix>/share/pux; one run from a build folder is not installed.
+#if defined(PUX_INSTALL_BIN_NAME) && defined(PUX_INSTALL_ROOT_FROM_BIN)
+  // An installed program is in the installation's program folder (<root>\BIN
+  // on Windows, <prefix>/bin elsewhere with the root in <prefix>/share/pux);
+  // one run from a build folder is not installed.
   const QString bin = QCoreApplication::applicationDirPath();
-  if (QFileInfo(bin).fileName() != QLatin1String(PUX_INSTALL_BIN_NAME)) return {};
+#ifdef Q_OS_WIN
+  const Qt::CaseSensitivity cs = Qt::CaseInsensitive;
+#else
+  const Qt::CaseSensitivity cs = Qt::CaseSensitive;
+#endif
+  if (QFileInfo(bin).fileName().compare(QLatin1String(PUX_INSTALL_BIN_NAME), cs) != 0) return {};
   return AppendSlash(QDir::cleanPath(bin + QLatin1Char('/') + QLatin1String(PUX_INSTALL_ROOT_FROM_BIN)));
 #else
   return {};
@@ -48,8 +51,14 @@ QString TKvParam::InstalledRoot() {
 QString TKvParam::GetMainDir() {
   QString dir = fromEnvOrSetting("PUX_ROOT", QStringLiteral("paths/root"));
   if (dir.isEmpty()) dir = InstalledRoot();
-  if (dir.isEmpty())
+  if (dir.isEmpty()) {
+#ifdef Q_OS_WIN
+    // The suite's programs live in a folder of the root.
+    dir = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).absolutePath();
+#else
     dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/pux");
+#endif
+  }
   return AppendSlash(QDir::cleanPath(dir));
 }
 

@@ -16,10 +16,10 @@ class TKvParam {
  public:
   // Installation root, ending in a separator.
   static QString GetMainDir();
-  // The installation root of an installed program (the folder above the
-  // program's on Windows, <prefix>/share/pux for one in <prefix>/bin
-  // elsewhere), whether it exists or not; empty when the program runs from
-  // a build folder. GetMainDir's default.
+  // The installation root of an installed program (the folder above BIN on
+  // Windows, <prefix>/share/pux for one in <prefix>/bin elsewhere), whether
+  // it exists or not; empty when the program runs from a build folder.
+  // GetMainDir's default.
   static QString InstalledRoot();
   // Data root (exports, the embedded database), ending in a separator.
   static QString GetDataDir();
