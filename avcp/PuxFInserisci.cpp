@@ -57,7 +57,7 @@ TfmPuxInserisci::TfmPuxInserisci(QWidget* parent) : TfmKvDialog(parent) {
   grMain->setObjectName(QStringLiteral("grMain"));
   grMain->SetCollection(xqcMain);
   const auto importo = TKvCollectionModel::FixedFormat(2, true);
-  grMain->SetColumns({{.field = "DCCDDATAASSEGN", .caption = "Data Assegnazione", .width = 110},
+  grMain->SetColumns({{.field = "DCCDDATAASSEGN", .caption = "Data Assegnazione", .width = 125},
                       {.field = "SCCDCODICE", .caption = "CIG", .width = 110},
                       {.field = "SCCDLDESC", .caption = "Oggetto", .width = 380},
                       {.field = "DCCDDATASCAD", .caption = "Data scadenza", .width = 100},
