@@ -741,6 +741,8 @@ void TKvReport::SetPicture(const QString& name, const QImage& image) { m_picture
 
 void TKvReport::ClearPictures() { m_pictures.clear(); }
 
+QImage TKvReport::Picture(const QString& name) const { return m_pictures.value(name.toUpper()); }
+
 KvResult<TKvReportDocument> TKvReport::Prepare() {
   if (!m_template) return KvFail(QStringLiteral("Nessun modello di report caricato."));
   auto pages = std::make_shared<TKvReportDocument::Pages>();

@@ -77,6 +77,7 @@ class TKvReport {
   std::function<QVariant(const QString& name)> ValueSupplier;
 
   void SetPicture(const QString& name, const QImage& image);
+  QImage Picture(const QString& name) const;  // null when none was set
   void ClearPictures();
 
   KvResult<TKvReportDocument> Prepare();

@@ -67,6 +67,8 @@ TEST_F(Totali, PaidCommittedAndInvoicedTotalsOfEachList) {
   const QList<Caso> casi = {
       {"archivio", 911, 100, 350, 530}, {"archivio", 912, 40, 0, 0},   {"archivio", 913, 60, 25, 12},
       {"dialogo", 911, 150, 450, 530},  {"lookup", 911, 100, 350, -1}, {"lookup", 913, 60, 25, -1},
+      // The codes prints: paid as in the code dialog (every order), committed as in the archive.
+      {"stampa", 911, 150, 350, -1},    {"stampa", 913, 60, 25, -1},
   };
   for (const Caso& c : casi) {
     SCOPED_TRACE(std::string(c.lista) + " " + std::to_string(c.codice));
@@ -79,6 +81,13 @@ TEST_F(Totali, PaidCommittedAndInvoicedTotalsOfEachList) {
       lookup.SetKeyValue(c.codice);
       pagato = lookup.ListValue(QStringLiteral("FIMPPAGATO"));
       impegnato = lookup.ListValue(QStringLiteral("FIMPIMPEGNATO"));
+    } else if (QLatin1String(c.lista) == QLatin1String("stampa")) {
+      TdmFenCcdRpt modulo;
+      modulo.SetNumeroReport(tipo == CcdCup ? 5109 : 5108);
+      ASSERT_TRUE(modulo.ApriCodiciPeriodo(QDate(2026, 1, 1), QDate(2026, 12, 31)));
+      ASSERT_TRUE(modulo.cdsCcd->Locate(QStringLiteral("ICCDID"), c.codice));
+      pagato = modulo.cdsCcd->FieldValue(QStringLiteral("FIMPPAGATO"));
+      impegnato = modulo.cdsCcd->FieldValue(QStringLiteral("FIMPIMPEGNATO"));
     } else {
       TdmFenCCD dm(QLatin1String(c.lista) == QLatin1String("archivio") ? TdmFenCCD::Uso::Archivio
                                                                        : TdmFenCCD::Uso::Dialogo);
