@@ -123,6 +123,9 @@ TControlloScheda ControllaDatiLegali(const TKvQueryCollection& riga) {
   if (anno != importo)
     return TRifiutoScheda{anno ? QStringLiteral("FLEGFATTURATO") : QStringLiteral("ILEGANNOFATT"),
                           TestoFatturatoAnno()};
+  // The year is written with its four digits: 24 is no year of a turnover.
+  if (anno && numero(riga, QStringLiteral("ILEGANNOFATT")) < 1000)
+    return TRifiutoScheda{QStringLiteral("ILEGANNOFATT"), TestoCampoNonValido(QStringLiteral("Anno di riferimento"))};
   for (const Iscrizione& i : kIscrizioni) {
     const bool numeroDato = !testo(riga, QString::fromLatin1(i.numero)).isEmpty();
     const bool comuneDato = ChiaveRiga(riga, QString::fromLatin1(i.comune)) > 0;

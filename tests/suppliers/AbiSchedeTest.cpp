@@ -322,6 +322,8 @@ TEST_F(Schede, LegalDataPairTurnoverWithYearAndEachNumberWithItsMunicipality) {
        TestoFatturatoAnno(), f.xdnAnnoFatt},
       {"year without turnover", [&] { retype(f.xdnFatturato, QStringLiteral("0")); retype(f.xdnAnnoFatt, QStringLiteral("2024")); },
        TestoFatturatoAnno(), f.xdnFatturato},
+      {"year of two digits", [&] { retype(f.xdnAnnoFatt, QStringLiteral("24")); },
+       QStringLiteral("Attenzione!\r\nValore non valido per il campo \"Anno di riferimento\""), f.xdnAnnoFatt},
       {"court municipality without number", [&] { retype(f.xdeNumTribunale, QStringLiteral("  ")); },
        TestoComuneIscrizione(), f.xdeNumTribunale},
       {"prefecture number without municipality", [&] { retype(f.xdeNumPrefettura, QStringLiteral("P-1")); },
