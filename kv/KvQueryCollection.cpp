@@ -620,6 +620,9 @@ struct TKvQueryCollection::Impl {
       return KvFail(why.isEmpty() ? QStringLiteral("Impossibile ottenere un nuovo identificativo per %1.").arg(table)
                                   : why);
     }
+    // An id of 0 (or below) would be written as the row's key: refused.
+    if (idq.value(0).toInt() <= 0)
+      return KvFail(QStringLiteral("Impossibile ottenere un nuovo identificativo per %1.").arg(table));
     return QVariant(idq.value(0).toInt());
   }
 

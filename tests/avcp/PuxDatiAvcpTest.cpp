@@ -174,6 +174,36 @@ TEST_F(DatiAvcp, AContractNeedsAnUnusedCigWithDescriptionAndDateAndAChoiceOfCont
   EXPECT_EQ(Scalar(QStringLiteral("SELECT ICCDID_CIG FROM TAVC_AVCP WHERE IAVCID = 14")).toInt(), 12);
 }
 
+TEST_F(DatiAvcp, AContractOrParticipantWithoutANewIdIsNotStored) {
+  Programma p;
+  TfmPuxDatiAvcp* w = p.Apri();
+  ASSERT_NE(w, nullptr) << Messaggi().toStdString();
+  ASSERT_TRUE(w->frPuxPrevAvcp->xqcAvcp->Locate(QStringLiteral("IAVCID"), 12));
+  Exec(QStringLiteral("CREATE OR ALTER PROCEDURE PYSETGETID (STABLENAME VARCHAR(63), ICNTID INTEGER) RETURNS "
+                      "(L_ICNTID INTEGER) AS BEGIN L_ICNTID = 0; SUSPEND; END"));
+  TfrPuxPrevAvcp& f = *w->frPuxPrevAvcp;
+  f.xacInsert->trigger();
+  f.xqcAvcp->SetFieldValue(QStringLiteral("ICCDID_CIG"), 13);
+  f.xqcAvcp->SetFieldValue(QStringLiteral("ISCRID"), 31);
+  f.xacPost->trigger();
+  EXPECT_TRUE(Messaggi().contains(QStringLiteral("Impossibile ottenere un nuovo identificativo per TAVC_AVCP.")))
+      << Messaggi().toStdString();
+  EXPECT_EQ(f.xqcAvcp->GetState(), KvState::Insert);
+  f.xacCancel->trigger();
+
+  KvMessageScript::Clear();
+  TfrPuxPartecAggiudic& partecipanti = *w->frPuxPartecAggiudic;
+  ASSERT_EQ(partecipanti.Contratto(), 12);
+  partecipanti.xacInsert->trigger();
+  partecipanti.xqcMain->SetFieldValue(QStringLiteral("IBENID"), 1);
+  partecipanti.xacPost->trigger();
+  EXPECT_TRUE(Messaggi().contains(QStringLiteral("Impossibile ottenere un nuovo identificativo per TAAG_AVCPAGGIUDIC.")))
+      << Messaggi().toStdString();
+  partecipanti.xacCancel->trigger();
+  EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM TAVC_AVCP WHERE IAVCID = 0")), 0);
+  EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM TAAG_AVCPAGGIUDIC WHERE IAAGID = 0")), 0);
+}
+
 TEST_F(DatiAvcp, TheCigIsChosenByItsCodeAndItsDescriptionFollows) {
   Programma p;
   TfmPuxDatiAvcp* w = p.Apri();
