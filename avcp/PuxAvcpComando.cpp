@@ -138,7 +138,7 @@ int PuxAvcpComandoExport(const QStringList& args, QTextStream& out, QTextStream&
     err << contratti.error() << "\n" << contratti.detail() << "\n";
     return 1;
   }
-  const KvResult<PuxExportAvcp::Partecipanti> partecipanti = PuxExportAvcp::LeggiPartecipanti(filtro);
+  const KvResult<PuxExportAvcp::Partecipanti> partecipanti = PuxExportAvcp::LeggiPartecipanti(*contratti);
   if (!partecipanti) {
     err << partecipanti.error() << "\n" << partecipanti.detail() << "\n";
     return 1;

@@ -243,7 +243,7 @@ KvStatus TfmPuxExportAVCP::caricaContratti() {
     if (c.checked) spuntati.insert(c.iAvcId);
   KvResult<QList<Contratto>> contratti = PuxExportAvcp::LeggiContratti(filtro());
   if (!contratti) return contratti.failure();
-  KvResult<PuxExportAvcp::Partecipanti> partecipanti = PuxExportAvcp::LeggiPartecipanti(filtro());
+  KvResult<PuxExportAvcp::Partecipanti> partecipanti = PuxExportAvcp::LeggiPartecipanti(*contratti);
   if (!partecipanti) return partecipanti.failure();
   m_contratti = std::move(*contratti);
   m_partecipanti = std::move(*partecipanti);

@@ -32,9 +32,14 @@ QString qs(const char* utf8) { return QString::fromUtf8(utf8); }
 // The contracts of the institute: those of the working year, whatever their
 // CIG date, and those of other years whose CIG was assigned within the dates
 // in the contract's own year.
+// The participants' amounts and dates are summed per contract before the
+// join: grouping the joined rows would sort every participant row with the
+// contract's long texts.
 constexpr const char* kFromWhere =
     " FROM TAvc_Avcp avc"
-    " LEFT JOIN TAag_AvcpAggiudic aag ON avc.iAvcId = aag.iAvcId"
+    " LEFT JOIN (SELECT iAvcId, SUM(COALESCE(fAagImpAggiudic, 0)) AS fImpAggiudic, MIN(dAagDataInizioLav) AS "
+    "dDataInizioLav, MAX(dAagDataFineLav) AS dDataFineLav, SUM(COALESCE(fAagImpLiquidato, 0)) AS fImpLiquidato FROM "
+    "TAag_AvcpAggiudic GROUP BY iAvcId) aag ON avc.iAvcId = aag.iAvcId"
     " LEFT JOIN TCcd_CigCupDurc ccd ON avc.iCcdId_cig = ccd.iCcdId"
     " LEFT JOIN TScr_SceltaContr scr ON (((avc.iScrId = scr.iScrId) AND (:iAvcEsercizioFin >= 2019) AND "
     "(avc.iAvcEsercizioFin >= 2019)) OR ((avc.iScrId + 18 = scr.iScrId) AND (:iAvcEsercizioFin >= 2019) AND "
@@ -47,24 +52,20 @@ constexpr const char* kWhere =
 
 constexpr const char* kSelect =
     "SELECT avc.iAvcId, avc.sAvcLDesc, avc.dAvcData, avc.iAvcEsercizioFin, ccd.sCcdCodice, ccd.sCcdLDesc, "
-    "ccd.dCcdDataAssegn, scr.sScrSDesc || '-'|| scr.sScrLDesc AS sScrDesc, SUM(COALESCE(aag.fAagImpAggiudic, 0)) "
-    "AS fImpAggiudic, MIN(aag.dAagDataInizioLav) AS dDataInizioLav, MAX(aag.dAagDataFineLav) AS dDataFineLav, "
-    "SUM(COALESCE(aag.fAagImpLiquidato, 0)) AS fImpLiquidato, CAST(0 AS INTEGER) AS CHECKED, "
-    "COALESCE(MIN(avc.dAvcDataPubbAvcp), CURRENT_DATE) AS dAvcDataPubbAvcp, NULL AS nullField";
+    "ccd.dCcdDataAssegn, scr.sScrSDesc || '-'|| scr.sScrLDesc AS sScrDesc, COALESCE(aag.fImpAggiudic, 0) AS "
+    "fImpAggiudic, aag.dDataInizioLav, aag.dDataFineLav, COALESCE(aag.fImpLiquidato, 0) AS fImpLiquidato, "
+    "CAST(0 AS INTEGER) AS CHECKED, COALESCE(avc.dAvcDataPubbAvcp, CURRENT_DATE) AS dAvcDataPubbAvcp, NULL AS "
+    "nullField";
 
-constexpr const char* kGroupOrder =
-    " GROUP BY avc.iAvcId, avc.sAvcLDesc, avc.dAvcData, avc.iAvcEsercizioFin, ccd.sCcdCodice, ccd.sCcdLDesc, "
-    "ccd.dCcdDataAssegn, scr.sScrSDesc, scr.sScrLDesc ORDER BY ccd.dCcdDataAssegn, ccd.sCcdCodice";
-
-// The participants of the listed contracts, all in one statement: reading
-// them contract by contract costs two round trips per contract.
+// The participants of the listed contracts in one statement, over the range
+// of their ids (a list of ids in the statement is far slower for the engine);
+// the rows of contracts in between that are not listed are left out after.
 constexpr const char* kPartecipanti =
     "SELECT aag.iAvcId, ben.sBenCodFiscale, ben.sBenPartitaIva, ben.sBenRagSoc, aag.lAagAggiudic, ben.lBenEstero, "
-    "aag.fAagImpAggiudic, aag.dAagDataInizioLav, aag.dAagDataFineLav, aag.fAagImpLiquidato"
+    "aag.fAagImpAggiudic, aag.dAagDataInizioLav, aag.dAagDataFineLav, aag.fAagImpLiquidato, aag.iAagId"
     " FROM TAag_AvcpAggiudic aag"
     " INNER JOIN TBen_Beneficiari ben ON aag.iBenId = ben.iBenId"
-    " INNER JOIN TAvc_Avcp avc ON avc.iAvcId = aag.iAvcId"
-    " LEFT JOIN TCcd_CigCupDurc ccd ON avc.iCcdId_cig = ccd.iCcdId";
+    " WHERE aag.iAvcId BETWEEN :iDa AND :iA";
 
 KvSql::Params parametri(const Filtro& f) {
   return {{QStringLiteral("iDwgId"), f.iDwgId},
@@ -229,8 +230,7 @@ QString baseUrl(const QString& url) {
 }  // namespace
 
 QString TestoContratti() {
-  return QString::fromLatin1(kSelect) + QString::fromLatin1(kFromWhere) + QString::fromLatin1(kWhere) +
-         QString::fromLatin1(kGroupOrder);
+  return QString::fromLatin1(kSelect) + QString::fromLatin1(kFromWhere) + QString::fromLatin1(kWhere);
 }
 
 KvResult<QList<Contratto>> LeggiContratti(const Filtro& filtro, QSqlDatabase db) {
@@ -256,16 +256,35 @@ KvResult<QList<Contratto>> LeggiContratti(const Filtro& filtro, QSqlDatabase db)
       },
       db);
   if (!letto) return letto.failure();
+  // By CIG date (none first) and code, sorted here rather than by the
+  // engine, which would sort the long texts along.
+  std::stable_sort(out.begin(), out.end(), [](const Contratto& a, const Contratto& b) {
+    if (a.dCcdDataAssegn != b.dCcdDataAssegn) {
+      if (!a.dCcdDataAssegn.isValid()) return true;
+      if (!b.dCcdDataAssegn.isValid()) return false;
+      return a.dCcdDataAssegn < b.dCcdDataAssegn;
+    }
+    return a.sCcdCodice < b.sCcdCodice;
+  });
   return out;
 }
 
-KvResult<Partecipanti> LeggiPartecipanti(const Filtro& filtro, QSqlDatabase db) {
+KvResult<Partecipanti> LeggiPartecipanti(const QList<Contratto>& contratti, QSqlDatabase db) {
   Partecipanti out;
+  if (contratti.isEmpty()) return out;
+  QSet<int> elencati;
+  int da = contratti.first().iAvcId, a = da;
+  for (const Contratto& c : contratti) {
+    elencati.insert(c.iAvcId);
+    da = std::min(da, c.iAvcId);
+    a = std::max(a, c.iAvcId);
+  }
+  QHash<int, QList<QPair<int, Partecipante>>> letti;
   const KvStatus letto = KvSql::Rows(
-      QString::fromLatin1(kPartecipanti) + QString::fromLatin1(kWhere) +
-          QStringLiteral(" ORDER BY aag.iAvcId, aag.iAagId"),
-      parametri(filtro),
+      QString::fromLatin1(kPartecipanti), {{QStringLiteral("iDa"), da}, {QStringLiteral("iA"), a}},
       [&](const QSqlQuery& q) {
+        const int contratto = q.value(0).toInt();
+        if (!elencati.contains(contratto)) return;
         Partecipante p;
         p.sBenCodFiscale = q.value(1).toString();
         p.sBenPartitaIva = q.value(2).toString();
@@ -276,10 +295,16 @@ KvResult<Partecipanti> LeggiPartecipanti(const Filtro& filtro, QSqlDatabase db) 
         p.dAagDataInizioLav = q.value(7).toDate();
         p.dAagDataFineLav = q.value(8).toDate();
         p.fAagImpLiquidato = q.value(9).toDouble();
-        out[q.value(0).toInt()].append(std::move(p));
+        letti[contratto].append({q.value(10).toInt(), std::move(p)});
       },
       db);
   if (!letto) return letto.failure();
+  // In the order they were entered.
+  for (auto it = letti.begin(); it != letti.end(); ++it) {
+    std::sort(it->begin(), it->end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    QList<Partecipante>& lista = out[it.key()];
+    for (auto& [id, p] : *it) lista.append(std::move(p));
+  }
   return out;
 }
 

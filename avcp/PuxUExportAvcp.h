@@ -70,8 +70,8 @@ struct Filtro {
 };
 QString TestoContratti();
 KvResult<QList<Contratto>> LeggiContratti(const Filtro& filtro, QSqlDatabase db = QSqlDatabase());
-// The participants of the same contracts, read in one statement.
-KvResult<Partecipanti> LeggiPartecipanti(const Filtro& filtro, QSqlDatabase db = QSqlDatabase());
+// The participants of the contracts, in the order they were entered.
+KvResult<Partecipanti> LeggiPartecipanti(const QList<Contratto>& contratti, QSqlDatabase db = QSqlDatabase());
 
 // The institute's main seat: name and fiscal code (empty when none).
 struct Sede {

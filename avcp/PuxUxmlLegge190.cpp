@@ -45,6 +45,16 @@ bool ammessoInXml(char32_t c) {
 }
 
 std::string testoXml(const QString& value) {
+  // Almost every text is clean: then it goes as it is, without a copy per character.
+  bool pulito = true;
+  for (QChar c : value) {
+    const char16_t u = c.unicode();
+    if ((u < 0x20 && u != 0x9 && u != 0xA && u != 0xD) || (u >= 0xD800 && u <= 0xDFFF) || u >= 0xFFFE) {
+      pulito = false;
+      break;
+    }
+  }
+  if (pulito) return value.toStdString();
   QString clean;
   clean.reserve(value.size());
   for (char32_t c : value.toUcs4())
@@ -83,9 +93,10 @@ KvResult<QString> Importo(double amount) {
 }
 
 pugi::xml_node AggiungiFiglio(pugi::xml_node parent, Ordine ordine, const char* tag) {
-  pugi::xml_node last;
-  for (pugi::xml_node c = parent.child(tag); c; c = c.next_sibling(tag)) last = c;
-  if (last) return parent.insert_child_after(tag, last);
+  // From the end: a list grows at its end, so the last item is found at once
+  // (from the front, adding the n-th item would walk past the n-1 before it).
+  for (pugi::xml_node c = parent.last_child(); c; c = c.previous_sibling())
+    if (c.type() == pugi::node_element && std::strcmp(c.name(), tag) == 0) return parent.insert_child_after(tag, c);
   const int mine = posizione(ordine, tag);
   for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling())
     if (c.type() == pugi::node_element && posizione(ordine, c.name()) > mine) return parent.insert_child_before(tag, c);

@@ -4,11 +4,12 @@
 #include "BenchSupport.h"
 #include "PuxUExportAvcp.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -87,11 +88,13 @@ bool riempi() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  QCoreApplication app(argc, argv);
   QTemporaryDir dir;
   qputenv("PUX_DATA", dir.filePath(QStringLiteral("data")).toUtf8());
   qputenv("PUX_ROOT", dir.filePath(QStringLiteral("root")).toUtf8());
-  if (!BenchSupport::openScratchDatabase(dir.path()) || !riempi()) return 1;
+  // PUX_BENCH_DIR keeps the database for a look at the plans.
+  const QString cartella = qEnvironmentVariableIsEmpty("PUX_BENCH_DIR") ? dir.path() : qEnvironmentVariable("PUX_BENCH_DIR");
+  if (!BenchSupport::openScratchDatabase(cartella) || !riempi()) return 1;
   std::printf("publication export: %d contracts x %d participants (embedded database)\n", kContratti, kPartecipanti);
 
   const PuxExportAvcp::Filtro filtro{1, 2025, QDate(2025, 1, 1), QDate(2025, 12, 31)};
@@ -103,15 +106,19 @@ int main(int argc, char** argv) {
   h.url = QStringLiteral("https://www.scuola.example.it/avcp2025.xml");
   const QString file = PuxExportAvcp::FileExport(QStringLiteral("2025"), QStringLiteral("xml"));
 
-  double leggi = 0, costruisci = 0, tutto = 0;
+  double leggi = 0, leggiContratti = 0, costruisci = 0, tutto = 0;
+  int parti = 0;
   qint64 dimensione = 0;
   int statements = 0;
-  tutto = BenchSupport::best([&] {
+  tutto = 1e99;
+  BenchSupport::best([&] {
     BenchSupport::exec(QStringLiteral("UPDATE TAVC_AVCP SET DAVCDATAPUBBAVCP = NULL"));
-    QElapsedTimer t;
+    QElapsedTimer t, intero;
     t.start();
+    intero.start();
     auto contratti = PuxExportAvcp::LeggiContratti(filtro);
-    auto partecipanti = PuxExportAvcp::LeggiPartecipanti(filtro);
+    leggiContratti = t.nsecsElapsed() / 1e6;
+    auto partecipanti = PuxExportAvcp::LeggiPartecipanti(*contratti);
     if (!contratti || !partecipanti) {
       std::fprintf(stderr, "read failed\n");
       return;
@@ -122,19 +129,24 @@ int main(int argc, char** argv) {
     const auto d = PuxExportAvcp::CostruisciDataset(h, *contratti, *partecipanti, QDate::currentDate());
     costruisci = t.nsecsElapsed() / 1e6;
     QFile::remove(file);
+    // Five thousand contracts are over the size limit: the export writes them
+    // in parts with an index.
     const auto esito = PuxExportAvcp::EsportaXml(h, *contratti, *partecipanti, file,
                                                  [](const QString&, TMsgDlgType, int b) { return (b & mbYes) ? mrYes : mrOk; });
-    if (esito.stato != PuxExportAvcp::EsitoXml::Scritto)
+    parti = int(esito.file.size()) - 1;
+    if (esito.stato != PuxExportAvcp::EsitoXml::Diviso)
       std::fprintf(stderr, "export failed: %s %s\n", qPrintable(esito.errore), qPrintable(esito.log.value(1)));
+    tutto = std::min(tutto, intero.nsecsElapsed() / 1e6);
     dimensione = QFileInfo(file).size();
-    statements = 2 + (kContratti + 499) / 500;
+    statements = 2 + (kContratti + 499) / 500;  // contracts, participants, then the published marks
   });
-  std::printf("  read contracts and participants: %8.1f ms (2 statements; one per contract would be %d)\n", leggi,
-              2 * kContratti);
+  std::printf("  read contracts and participants: %8.1f ms (contracts %.1f ms; 2 statements; one per contract "
+              "would be %d)\n",
+              leggi, leggiContratti, 2 * kContratti);
   std::printf("  build and check the dataset:     %8.1f ms\n", costruisci);
-  std::printf("  whole export (read, check, write, mark published): %8.1f ms, %d statements, file %lld bytes "
-              "(aim: under 3000 ms)\n",
-              tutto, statements, static_cast<long long>(dimensione));
+  std::printf("  whole export (read, check, write over the limit, split into %d parts with an index, mark "
+              "published): %8.1f ms, %d statements, index %lld bytes (aim: under 3000 ms)\n",
+              parti, tutto, statements, static_cast<long long>(dimensione));
 
   // What reading the participants contract by contract costs, for comparison.
   double perContratto = BenchSupport::best([&] {

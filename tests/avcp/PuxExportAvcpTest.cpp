@@ -135,7 +135,9 @@ class ExportAvcp : public PuxDbTest {
     return out;
   }
   Partecipanti partecipanti(const Filtro& f) {
-    KvResult<Partecipanti> p = LeggiPartecipanti(f);
+    KvResult<QList<Contratto>> c = LeggiContratti(f);
+    EXPECT_TRUE(c.ok());
+    KvResult<Partecipanti> p = LeggiPartecipanti(c.value_or({}));
     EXPECT_TRUE(p.ok()) << p.error().toStdString() << p.detail().toStdString();
     return p.value_or({});
   }
