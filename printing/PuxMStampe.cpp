@@ -74,11 +74,17 @@ KvStatus TDatiStampa::Open() {
       db);
   if (!letto) return letto.failure();
   if (filtro == -2) {
-    // No row came: the names of the fields are still known to the statement.
+    // No row came: the names of the fields are known once the statement ran
+    // (a template reading an empty data set prints empty fields).
     QSqlQuery q(db);
+    q.setForwardOnly(true);
     if (q.prepare(m_sql)) {
-      const QSqlRecord rec = q.record();
-      for (int i = 0; i < rec.count(); ++i) campi << rec.fieldName(i).toUpper();
+      for (const auto& [nome, valore] : *parametri)
+        q.bindValue(nome.startsWith(QLatin1Char(':')) ? nome : QLatin1Char(':') + nome, valore);
+      if (q.exec()) {
+        const QSqlRecord rec = q.record();
+        for (int i = 0; i < rec.count(); ++i) campi << rec.fieldName(i).toUpper();
+      }
     }
   }
   if (!m_campoFiltro.isEmpty() && !campi.isEmpty() && !campi.contains(m_campoFiltro.toUpper()))

@@ -230,3 +230,21 @@ TEST_F(SceltaStampa, TheLogoFollowsTheProvinceOfTheSchool) {
 }
 
 }  // namespace
+
+namespace {
+
+// A school whose main seat is not recorded still prints: the letterhead's
+// fields are empty, the print is not refused.
+TEST_F(SceltaStampa, ASchoolWithoutAMainSeatPrintsAnEmptyLetterhead) {
+  Exec(QStringLiteral("UPDATE TDWGSED SET LDWGSEDPRINCIPALE = 0"));
+  dm->Interattivo = false;
+  dm->ParametriRiga.insert(QStringLiteral("IPREID"), QStringLiteral("1"));
+  TKvReport report;
+  ASSERT_TRUE(report.Load(30001));
+  ASSERT_TRUE(PrimaDellaStampa(report, 30001));
+  const QString testo = Esporta(report, QStringLiteral("senzasede.pdf"));
+  EXPECT_TRUE(testo.contains(QStringLiteral("Materiale di facile consumo per la didattica"))) << testo.toStdString();
+  EXPECT_FALSE(testo.contains(QStringLiteral("Galileo Galilei")));
+}
+
+}  // namespace
