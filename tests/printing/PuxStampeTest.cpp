@@ -113,7 +113,7 @@ TEST_F(Stampe, QuoteRequestPrintsOneSignedLetterForEachInvitedSupplier) {
   const QString tutto = Testo(pdf);
   for (const char* atteso :
        {"Prot. n. 0000186/VI.3", "Ferrara, 20/01/2025", "Materiale di facile consumo per la didattica", "entro il giorno 31/01/2025",
-        "Gessetti bianchi (scatola da 100)", "Via Giuseppe Garibaldi, 48", "Prof.ssa Maria Grazia Ferraresi",
+        "Gessetti bianchi (scatola da 100)", "CA-1183", "UF-1197", "Via Giuseppe Garibaldi, 48", "Prof.ssa Maria Grazia Ferraresi",
         "Dott. Franco Guidetti", "data di approvazione: 15/01/2025", "Padana S.n.c. di Rossi Paolo", "Libreria Ariostea", "Amministrativi", "Pagina 3 di 3"})
     EXPECT_TRUE(tutto.contains(QString::fromUtf8(atteso))) << atteso << "\n" << tutto.toStdString();
   // Only the reference office of a supplier is its address.
