@@ -320,6 +320,11 @@ struct TKvQueryCollection::Impl {
   int pendingRow = -1;       // storage index of the row being inserted
   int rowBeforeInsert = -1;  // current row to go back to when the insert is cancelled
   bool busy = false;         // a post or delete is running
+  int selectFields = 0;      // columns of the select (ids added by a post come after)
+  // The values a row saved by this collection has in the database (read
+  // back in its post), by key text; empty when they could not be read.
+  // A row not saved here is compared with its loaded values.
+  QHash<QString, std::optional<Row>> stored;
   QString lastError;
 
   QString filterText;
@@ -431,6 +436,8 @@ struct TKvQueryCollection::Impl {
     fieldIndex.clear();
     for (int i = 0; i < fields.size(); ++i)
       if (!fieldIndex.contains(fields[i])) fieldIndex.insert(fields[i], i);
+    selectFields = int(fields.size());
+    stored.clear();
   }
 
   int addField(const QString& name, QMetaType type) {
@@ -705,16 +712,124 @@ struct TKvQueryCollection::Impl {
     return {};
   }
 
+
+  // ---- another clerk's changes ----
+
+  // Columns a statement list binds from the row: the values a save writes
+  // back, so the ones another clerk must not have changed meanwhile.
+  QList<int> boundFields(const QStringList& list) const {
+    QList<int> out;
+    for (const QString& sql : list)
+      for (const QString& n : KvSqlText::ToPositional(sql).names)
+        if (const int f = indexOf(n); f >= 0 && f < selectFields && !out.contains(f)) out << f;
+    return out;
+  }
+
+  // The row with the given key as the database holds it now, read through
+  // the collection's own select inside the running transaction; nothing when
+  // the select cannot be read that way or does not give exactly one row.
+  std::optional<Row> reread(QSqlDatabase& db, const QVariant& keyValue) const {
+    const int key = keyIndex();
+    if (key < 0 || key >= selectFields || keyValue.isNull()) return std::nullopt;
+    QString select = commandText.trimmed();
+    while (select.endsWith(QLatin1Char(';'))) select.chop(1);
+    // Own column names: the select's may repeat or be unnamed expressions.
+    QStringList names;
+    for (int i = 1; i <= selectFields; ++i) names << QStringLiteral("KVC%1").arg(i);
+    const QString sql = QStringLiteral("SELECT * FROM (%1) KVROW (%2) WHERE KVROW.KVC%3 = :KVCURRID")
+                            .arg(select, names.join(QLatin1Char(',')))
+                            .arg(key + 1);
+    const KvSqlText::Positional p = KvSqlText::ToPositional(sql);
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(p.sql)) return std::nullopt;
+    for (int i = 0; i < p.names.size(); ++i)
+      query.bindValue(i, p.names[i] == kCurrId ? keyValue : paramValue(p.names[i]));
+    if (!query.exec() || !query.next()) return std::nullopt;
+    Row r;
+    for (int i = 0; i < selectFields; ++i) r.append(query.value(i));
+    if (query.next()) return std::nullopt;
+    return r;
+  }
+
+  static bool sameValue(const QVariant& a, const QVariant& b) {
+    if (a.isNull() || b.isNull()) return a.isNull() == b.isNull();
+    return a == b;
+  }
+
+  static QString shown(const QVariant& v) {
+    if (v.isNull()) return QStringLiteral("(vuoto)");
+    QString t = v.typeId() == QMetaType::QDate       ? v.toDate().toString(QStringLiteral("dd/MM/yyyy"))
+                : v.typeId() == QMetaType::QDateTime ? v.toDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm"))
+                                                     : v.toString();
+    t = t.simplified();
+    if (t.size() > 60) t = t.left(57) + QStringLiteral("...");
+    return QStringLiteral("«%1»").arg(t);
+  }
+
+  // Refuses a save of a row another clerk changed after it was read here:
+  // the message names each changed column with the value read and the
+  // value stored now, and current receives the row as stored now.
+  KvStatus checkUnchanged(QSqlDatabase& db, const Row& loaded, const QVariant& keyValue, const QList<int>& compare,
+                          std::optional<Row>& current) const {
+    if (compare.isEmpty()) return {};
+    const Row* base = &loaded;
+    const auto known = stored.constFind(keyValue.toString());
+    if (known != stored.constEnd()) {
+      if (!known->has_value()) return {};
+      base = &**known;
+    }
+    std::optional<Row> now = reread(db, keyValue);
+    if (!now) return {};
+    QStringList changed;
+    for (int f : compare)
+      if (!sameValue(cell(*base, f), cell(*now, f)))
+        changed << QStringLiteral("%1: da %2 a %3").arg(fields[f], shown(cell(*base, f)), shown(cell(*now, f)));
+    if (changed.isEmpty()) return {};
+    current = std::move(now);
+    return KvFail(QStringLiteral("Il record è stato modificato da un altro utente dopo che era stato letto:\n%1\n"
+                                 "Le modifiche non sono state salvate: il record è stato riletto con i valori attuali.")
+                      .arg(changed.join(QLatin1Char('\n'))));
+  }
+
+  // The current row read again after another clerk changed it: the edit is
+  // dropped and the row shows the stored values.
+  void takeCurrent(int storage, const QVariant& keyValue, const Row& now) {
+    Row& r = rows[size_t(storage)];
+    for (int i = 0; i < now.size(); ++i) {
+      if (i < r.size())
+        r[i] = now[i];
+      else
+        r.append(now[i]);
+    }
+    rowsChanged();
+    stored.remove(keyValue.toString());
+    buffer = Row();
+    setState(KvState::Browse);
+    emit q->rowChanged(cur);
+  }
+
   // Runs a statement list in one transaction. On failure everything is
   // rolled back and row and fields are as before.
+  // With loaded, an update or delete first checks that no other clerk
+  // changed the row since it was read; when one did, nothing runs and
+  // conflict receives the row as stored now.
   KvStatus runList(const QStringList& list, TKvQueryProp::Kind kind, Row& row, const QVariant& storedKey,
-                   bool mayAddFields) {
+                   bool mayAddFields, const Row* loaded = nullptr, std::optional<Row>* conflict = nullptr) {
     QSqlDatabase db = database();
     if (!db.isOpen()) return fail(QStringLiteral("La connessione al database non è aperta."));
     if (!db.transaction()) {
       QString t = errorText(db.lastError());
       return fail(QStringLiteral("Impossibile avviare la transazione sul database.") +
                   (t.isEmpty() ? QString() : QLatin1Char('\n') + t));
+    }
+    if (loaded && conflict) {
+      const QStringList& edited = statementsFor(TKvQueryProp::Update);
+      const QList<int> compare = boundFields(kind == TKvQueryProp::Delete && edited.isEmpty() ? list : edited);
+      if (KvStatus same = checkUnchanged(db, *loaded, storedKey, compare, *conflict); !same) {
+        db.rollback();
+        return fail(same.error());
+      }
     }
     const Row saved = row;
     const int savedFields = int(fields.size());
@@ -732,10 +847,18 @@ struct TKvQueryCollection::Impl {
       ok = false;
       why = QString::fromUtf8(e.what());
     }
+    // What the database made of the saved row (trimmed, rounded, filled by a
+    // trigger) is what the next save of it is compared with.
+    std::optional<std::pair<QString, std::optional<Row>>> saved_;
+    if (ok && kind != TKvQueryProp::Delete && keyIndex() >= 0 && keyIndex() < selectFields) {
+      const QVariant k = cell(row, keyIndex());
+      if (!k.isNull()) saved_.emplace(k.toString(), reread(db, k));
+    }
     if (ok && !db.commit()) {
       ok = false;
       why = errorText(db.lastError());
     }
+    if (ok && saved_) stored.insert(saved_->first, saved_->second);
     if (!ok) {
       db.rollback();
       row = saved;
@@ -1134,9 +1257,14 @@ KvStatus TKvQueryCollection::Post() {
   if (!list.isEmpty()) {
     const int key = d->keyIndex();
     const QVariant storedKey = key >= 0 ? Impl::cell(d->rows[size_t(d->currentStorage())], key) : QVariant();
+    const int storage = d->currentStorage();
+    const Row loaded = d->rows[size_t(storage)];
+    std::optional<Row> conflict;
     d->busy = true;
-    const KvStatus ran = d->runList(list, kind, d->buffer, storedKey, true);
+    const KvStatus ran =
+        d->runList(list, kind, d->buffer, storedKey, true, inserting ? nullptr : &loaded, &conflict);
     d->busy = false;
+    if (conflict) d->takeCurrent(storage, storedKey, *conflict);
     if (!ran) return ran;
   }
   d->lastError.clear();
@@ -1192,10 +1320,13 @@ KvStatus TKvQueryCollection::Delete() {
   const int storage = d->currentStorage();
   Row row = d->rows[size_t(storage)];
   const int key = d->keyIndex();
+  const Row loaded = row;
+  std::optional<Row> conflict;
   d->busy = true;
-  const KvStatus ran =
-      d->runList(list, TKvQueryProp::Delete, row, key >= 0 ? Impl::cell(row, key) : QVariant(), false);
+  const KvStatus ran = d->runList(list, TKvQueryProp::Delete, row, key >= 0 ? Impl::cell(row, key) : QVariant(),
+                                  false, &loaded, &conflict);
   d->busy = false;
+  if (conflict) d->takeCurrent(storage, Impl::cell(loaded, key), *conflict);
   if (!ran) return ran;
   d->lastError.clear();
   const int pos = d->cur;

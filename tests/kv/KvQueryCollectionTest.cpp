@@ -518,4 +518,62 @@ TEST_F(KvQueryCollectionTest, RefreshKeepsTheCurrentRowByKey) {
   EXPECT_EQ(c.RecordCount(), 4);
 }
 
+// Two clerks on one row: each on its own connection, as two programs are.
+TEST_F(KvQueryCollectionTest, SaveOverAnotherClerksChangeIsRefusedAndTheRowReadAgain) {
+  const QString other = QStringLiteral("kvtest-other-clerk");
+  ASSERT_TRUE(KvOk(KvOpenNamedConnection(other, target)));
+  {
+    const QString update = QStringLiteral(
+        "UPDATE TCRC_CRITERICOMP SET SCRCDESCS = TRIM(:SCRCDESCS), SCRCDESCL = :SCRCDESCL, FCRCPESO = :FCRCPESO "
+        "WHERE ICRCID = :KVCURRID");
+    TKvQueryCollection mine, theirs;
+    theirs.SetConnectionName(other);
+    for (TKvQueryCollection* c : {&mine, &theirs}) {
+      openCriteria(*c);
+      c->SQLUpdate() << update;
+    }
+    ASSERT_TRUE(mine.Locate(QStringLiteral("ICRCID"), 1));
+    ASSERT_TRUE(theirs.Locate(QStringLiteral("ICRCID"), 1));
+    ASSERT_TRUE(theirs.SetFieldValue(QStringLiteral("SCRCDESCS"), QStringLiteral("Prezzo netto")));
+    ASSERT_TRUE(KvOk(theirs.Post()));
+
+    // Another column typed here: the save would still write back the old description.
+    ASSERT_TRUE(mine.SetFieldValue(QStringLiteral("FCRCPESO"), 7));
+    const QString refused = mine.Post().error();
+    EXPECT_TRUE(refused.contains(QStringLiteral("modificato da un altro utente"))) << refused.toStdString();
+    EXPECT_TRUE(refused.contains(QStringLiteral("SCRCDESCS: da «PREZZO» a «Prezzo netto»"))) << refused.toStdString();
+    EXPECT_FALSE(refused.contains(QStringLiteral("FCRCPESO"))) << refused.toStdString();
+    EXPECT_EQ(mine.GetState(), KvState::Browse);
+    EXPECT_EQ(mine.FieldValue(QStringLiteral("SCRCDESCS")).toString(), QStringLiteral("Prezzo netto"));
+    EXPECT_EQ(mine.FieldValue(QStringLiteral("FCRCPESO")).toInt(), 3);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT FCRCPESO FROM TCRC_CRITERICOMP WHERE ICRCID = 1")).toInt(), 3);
+
+    // Typed again on the row read again, the save goes through; saved twice
+    // in a row, what the database made of the value (trimmed) is no conflict.
+    ASSERT_TRUE(mine.SetFieldValue(QStringLiteral("FCRCPESO"), 7));
+    ASSERT_TRUE(KvOk(mine.Post()));
+    ASSERT_TRUE(mine.SetFieldValue(QStringLiteral("SCRCDESCS"), QStringLiteral("  Prezzo lordo  ")));
+    ASSERT_TRUE(KvOk(mine.Post()));
+    ASSERT_TRUE(mine.SetFieldValue(QStringLiteral("FCRCPESO"), 8));
+    EXPECT_TRUE(KvOk(mine.Post()));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT SCRCDESCS || '/' || FCRCPESO FROM TCRC_CRITERICOMP WHERE ICRCID = 1"))
+                  .toString(),
+              QStringLiteral("Prezzo lordo/8.000000"));
+
+    // A delete of a row changed elsewhere is refused the same way.
+    ASSERT_TRUE(theirs.Locate(QStringLiteral("ICRCID"), 3));
+    ASSERT_TRUE(mine.Locate(QStringLiteral("ICRCID"), 3));
+    ASSERT_TRUE(theirs.SetFieldValue(QStringLiteral("SCRCDESCL"), QStringLiteral("Imballaggi riciclabili")));
+    ASSERT_TRUE(KvOk(theirs.Post()));
+    const QString notDeleted = mine.Delete().error();
+    EXPECT_TRUE(notDeleted.contains(QStringLiteral("SCRCDESCL: da (vuoto) a «Imballaggi riciclabili»"))) << notDeleted.toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM TCRC_CRITERICOMP WHERE ICRCID = 3")), 1);
+    EXPECT_EQ(mine.FieldValue(QStringLiteral("SCRCDESCL")).toString(), QStringLiteral("Imballaggi riciclabili"));
+    EXPECT_TRUE(KvOk(mine.Delete()));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM TCRC_CRITERICOMP WHERE ICRCID = 3")), 0);
+  }
+  QSqlDatabase::database(other, false).close();
+  QSqlDatabase::removeDatabase(other);
+}
+
 }  // namespace
