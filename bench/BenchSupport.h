@@ -3,6 +3,7 @@
 #include "DbSchema.h"
 #include "KvConnection.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -26,9 +27,17 @@ inline bool exec(const QString& sql) {
 
 // Creates an empty database with the schema in dir and opens the global
 // connection on it; prints the reason and returns false when it cannot.
+// With PUX_BENCH_SERVER ("127.0.0.1/3050") and PUX_BENCH_SERVER_DIR (a folder
+// the server can write) the database is made on that server instead.
 inline bool openScratchDatabase(const QString& dir) {
   KvDatabaseTarget t;
   t.database = dir + QStringLiteral("/bench.fdb");
+  if (const QString server = qEnvironmentVariable("PUX_BENCH_SERVER"); !server.isEmpty()) {
+    t.database = QStringLiteral("%1:%2/bench-%3.fdb")
+                     .arg(server, qEnvironmentVariable("PUX_BENCH_SERVER_DIR"))
+                     .arg(QCoreApplication::applicationPid());
+    t.password = qEnvironmentVariable("PUX_BENCH_SERVER_PASSWORD", QStringLiteral("masterkey"));
+  }
   KvStatus ready = DbSchema::Create(t, false);
   if (ready) ready = TdmKvConnection::OpenConnection(t);
   if (ready) return true;

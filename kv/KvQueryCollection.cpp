@@ -4,6 +4,7 @@
 
 #include "KvConnection.h"
 #include "KvFilter.h"
+#include "KvLostConnection.h"
 #include "KvSqlText.h"
 #include "KvNumberText.h"
 #include "KvTextOrder.h"
@@ -395,15 +396,22 @@ struct TKvQueryCollection::Impl {
     std::vector<Row> rows;
   };
 
+  // A failure of db; a lost connection is said in Italian and opened again.
+  KvFailure dbFail(QSqlDatabase& db, const QString& why) {
+    if (!KvIsConnectionLost(why)) return fail(why);
+    db.rollback();
+    return fail(KvLostConnectionText(KvReconnect(db)));
+  }
+
   KvStatus load(Loaded& out) {
     QSqlDatabase db = database();
-    if (!db.isOpen()) return fail(QStringLiteral("La connessione al database non è aperta."));
+    if (!KvEnsureOpen(db)) return fail(QStringLiteral("La connessione al database non è aperta."));
     const KvSqlText::Positional p = KvSqlText::ToPositional(commandText);
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.prepare(p.sql)) return fail(errorText(query.lastError()));
+    if (!query.prepare(p.sql)) return dbFail(db, errorText(query.lastError()));
     for (int i = 0; i < p.names.size(); ++i) query.bindValue(i, paramValue(p.names[i]));
-    if (!query.exec()) return fail(errorText(query.lastError()));
+    if (!query.exec()) return dbFail(db, errorText(query.lastError()));
     const QSqlRecord rec = query.record();
     const int n = rec.count();
     for (int i = 0; i < n; ++i) {
@@ -417,7 +425,7 @@ struct TKvQueryCollection::Impl {
       for (int i = 0; i < n; ++i) r.append(query.value(i));
       out.rows.push_back(std::move(r));
     }
-    if (query.lastError().isValid()) return fail(errorText(query.lastError()));
+    if (query.lastError().isValid()) return dbFail(db, errorText(query.lastError()));
     return {};
   }
 
@@ -817,9 +825,11 @@ struct TKvQueryCollection::Impl {
   KvStatus runList(const QStringList& list, TKvQueryProp::Kind kind, Row& row, const QVariant& storedKey,
                    bool mayAddFields, const Row* loaded = nullptr, std::optional<Row>* conflict = nullptr) {
     QSqlDatabase db = database();
-    if (!db.isOpen()) return fail(QStringLiteral("La connessione al database non è aperta."));
-    if (!db.transaction()) {
+    if (!KvEnsureOpen(db)) return fail(QStringLiteral("La connessione al database non è aperta."));
+    // Nothing has run yet: after a lost connection it is safe to attach again and start over.
+    if (!db.transaction() && !(KvIsConnectionLost(errorText(db.lastError())) && KvReconnect(db) && db.transaction())) {
       QString t = errorText(db.lastError());
+      if (KvIsConnectionLost(t)) return dbFail(db, t);
       return fail(QStringLiteral("Impossibile avviare la transazione sul database.") +
                   (t.isEmpty() ? QString() : QLatin1Char('\n') + t));
     }
@@ -864,7 +874,7 @@ struct TKvQueryCollection::Impl {
       row = saved;
       truncateFields(savedFields);
       if (why.isEmpty()) why = QStringLiteral("Operazione sul database non riuscita.");
-      return fail(why);
+      return dbFail(db, why);
     }
     return {};
   }

@@ -1,6 +1,7 @@
 #include "KvSql.h"
 
 #include "KvConnection.h"
+#include "KvLostConnection.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -11,7 +12,16 @@ namespace KvSql {
 namespace {
 
 QSqlDatabase connection(const QSqlDatabase& db) {
-  return db.isValid() ? db : qqoKvGlobConn();
+  QSqlDatabase c = db.isValid() ? db : qqoKvGlobConn();
+  KvEnsureOpen(c);  // back after a lost connection
+  return c;
+}
+
+// Name of the connection a query runs on.
+QString connectionOf(const QSqlQuery& query) {
+  for (const QString& name : QSqlDatabase::connectionNames())
+    if (QSqlDatabase::database(name, false).driver() == query.driver()) return name;
+  return {};
 }
 
 // A prepared and executed query, or why not.
@@ -32,7 +42,19 @@ QString EngineText(const QSqlQuery& query) {
 }
 
 KvFailure Failure(const QSqlQuery& query) {
-  return KvFail(QStringLiteral("Operazione sul database non riuscita."), EngineText(query));
+  const QString engine = EngineText(query);
+  if (KvIsConnectionLost(engine)) {
+    // Closed, not opened again here: a transaction of the caller's is gone
+    // with it, and nothing more of its work may run outside it. The driver
+    // forgets that transaction only through a rollback before the close.
+    if (const QString name = connectionOf(query); !name.isEmpty()) {
+      QSqlDatabase db = QSqlDatabase::database(name, false);
+      db.rollback();
+      db.close();
+    }
+    return KvFail(KvLostConnectionText(false), engine);
+  }
+  return KvFail(QStringLiteral("Operazione sul database non riuscita."), engine);
 }
 
 KvStatus Exec(const QString& sql, const Params& params, QSqlDatabase db) {
