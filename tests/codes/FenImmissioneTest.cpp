@@ -160,3 +160,38 @@ TEST_F(Codici, TextFieldsStopAtTheLengthOfTheirColumn) {
                 .toString(),
             QStringLiteral("50|1000"));
 }
+
+namespace {
+
+// Another clerk changed the description of the code after this window read
+// it: the save here is refused, naming the change, and the window shows the
+// description stored now; typed again, it is saved.
+TEST_F(Codici, ASaveOverAnotherClerksChangeIsRefusedAndTheCodeReadAgain) {
+  TdmFenCCD dm;
+  TfrFenCCD f(dm);
+  f.SetTipo(CcdCig);
+  ASSERT_TRUE(f.Apri());
+  nuovoCig(f, QStringLiteral("ZA1"));
+  f.xacPost->trigger();
+  ASSERT_TRUE(KvMessageScript::Texts().isEmpty()) << KvMessageScript::Texts().join('|').toStdString();
+  Exec(QStringLiteral("UPDATE TCCD_CIGCUPDURC SET SCCDLDESC = 'Fornitura di toner' WHERE SCCDCODICE = 'ZA1'"));
+
+  riscriviMemo(f.xdmDescrizione, QStringLiteral("Fornitura di carta"));
+  f.xacPost->trigger();
+  const QString testi = KvMessageScript::Texts().join('|');
+  EXPECT_TRUE(testi.contains(QStringLiteral("modificato da un altro utente"))) << testi.toStdString();
+  EXPECT_TRUE(testi.contains(QStringLiteral("da «Fornitura» a «Fornitura di toner»"))) << testi.toStdString();
+  EXPECT_EQ(f.xdsMain->State(), KvState::Browse);
+  EXPECT_EQ(f.xdmDescrizione->toPlainText(), QStringLiteral("Fornitura di toner"));
+  EXPECT_EQ(Scalar("SELECT SCCDLDESC FROM TCCD_CIGCUPDURC WHERE SCCDCODICE = 'ZA1'").toString(),
+            QStringLiteral("Fornitura di toner"));
+
+  KvMessageScript::Clear();
+  riscriviMemo(f.xdmDescrizione, QStringLiteral("Fornitura di carta e toner"));
+  f.xacPost->trigger();
+  EXPECT_TRUE(KvMessageScript::Texts().isEmpty()) << KvMessageScript::Texts().join('|').toStdString();
+  EXPECT_EQ(Scalar("SELECT SCCDLDESC FROM TCCD_CIGCUPDURC WHERE SCCDCODICE = 'ZA1'").toString(),
+            QStringLiteral("Fornitura di carta e toner"));
+}
+
+}  // namespace

@@ -681,6 +681,7 @@ TEST_F(Beneficiari, EditingANaturalPersonAsksNoHomonymQuestionAboutItself) {
            .arg(AbiTesto::CodiceControllo(QStringLiteral("Bianchi"), QStringLiteral("Marco"),
                                           c->FieldValue(QStringLiteral("DANANASCITA")).toDate()))
            .arg(ana));
+  ASSERT_TRUE(c->Refresh().ok());  // read as the window finds it, or the save meets a change made after
   const int persone = conta(QStringLiteral("SELECT COUNT(*) FROM TANA_ANAGRAFICHE"));
   int domande = 0;
   KvDialogScript::Drive<TfmCCIODialog>([&](TfmCCIODialog& dlg) {
