@@ -14,7 +14,11 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <QElapsedTimer>
+
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -75,12 +79,20 @@ int main(int argc, char** argv) {
   for (const int modello : {30002, 30004}) {
     const QString pdf = argc > 3 ? QString::fromLocal8Bit(argv[3]) : dir.path() + QStringLiteral("/prospetto.pdf");
     int pagine = 0;
+    double preparazione = 1e99, scrittura = 1e99, cpu = 1e99;
     const double ms = BenchSupport::best([&] {
+      const std::clock_t inizio = std::clock();
+      QElapsedTimer t;
+      t.start();
       TKvReport report;
       KvStatus s = report.Load(modello);
       if (s) s = PrimaDellaStampa(report, modello);
       KvResult<TKvReportDocument> documento = s ? report.Prepare() : KvResult<TKvReportDocument>(s.failure());
+      preparazione = std::min(preparazione, t.nsecsElapsed() / 1e6);
+      t.restart();
       if (documento) s = documento->WritePdf(pdf);
+      scrittura = std::min(scrittura, t.nsecsElapsed() / 1e6);
+      cpu = std::min(cpu, double(std::clock() - inizio) * 1000.0 / CLOCKS_PER_SEC);
       DopoLaStampa();
       if (!documento || !s) {
         std::fprintf(stderr, "%s\n", qPrintable(documento ? s.error() : documento.error()));
@@ -88,8 +100,9 @@ int main(int argc, char** argv) {
       }
       pagine = documento->PageCount();
     });
-    std::printf("template %d, %d articles x %d suppliers: %d pages, %.0f KB, read + laid out + PDF in %.1f ms\n",
-                modello, articoli, fornitori, pagine, QFileInfo(pdf).size() / 1024.0, ms);
+    std::printf("template %d, %d articles x %d suppliers: %d pages, %.0f KB, read + laid out + PDF in %.1f ms "
+                "(data and layout %.1f ms, PDF %.1f ms; processor time %.1f ms)\n",
+                modello, articoli, fornitori, pagine, QFileInfo(pdf).size() / 1024.0, ms, preparazione, scrittura, cpu);
   }
   return 0;
 }

@@ -29,19 +29,27 @@ TDatiStampa::TDatiStampa(QString nome, QString sql, Parametri parametri)
     : m_nome(std::move(nome)), m_sql(std::move(sql)), m_parametri(std::move(parametri)) {}
 
 void TDatiStampa::SetFiltro(const QString& campo, QList<QVariant> valori) {
+  Chiudi();
   m_campoFiltro = campo;
   m_valoriFiltro = std::move(valori);
 }
 
 void TDatiStampa::ClearFiltro() {
+  Chiudi();
   m_campoFiltro.clear();
   m_valoriFiltro.clear();
 }
 
 KvStatus TDatiStampa::Open() {
-  Chiudi();
   auto parametri = m_parametri ? m_parametri() : KvResult<KvSql::Params>(KvSql::Params{});
   if (!parametri) return parametri.failure();
+  // Opened again for the same row of its master (the suppliers of the
+  // procedure under each of its articles): the rows already read serve.
+  if (m_aperto && m_sqlLetta == m_sql && m_parametriLetti == *parametri) {
+    m_corrente = m_righe.isEmpty() ? -1 : 0;
+    return {};
+  }
+  Chiudi();
   const QSqlDatabase db = m_connessione.isEmpty() ? qqoKvGlobConn() : QSqlDatabase::database(m_connessione);
   int filtro = -2;
   QList<QVariantList> righe;
@@ -93,6 +101,8 @@ KvStatus TDatiStampa::Open() {
   m_righe = std::move(righe);
   m_corrente = m_righe.isEmpty() ? -1 : 0;
   m_aperto = true;
+  m_sqlLetta = m_sql;
+  m_parametriLetti = *parametri;
   return {};
 }
 
@@ -383,6 +393,11 @@ KvStatus TdmPuxStampe::Collega(TKvReport& report, int templateId, const QList<in
     default: m_master = qquPreventivi; break;
   }
   m_scelti = preventivi;
+  // Every print reads its data afresh.
+  for (const auto& d : {qquPreventivi, qquProspetto, qquPrevSingol, qquArtPreventivo, qquFornPreventivo,
+                        qquCdfPreventivi, qquIndirizzoBeneficiario, qquTelBeneficiario, qquEMailBeneficiario,
+                        qquCriteri, qquComuneIstituto})
+    d->Chiudi();
   for (const auto& d : {qquPreventivi, qquProspetto, qquPrevSingol}) d->ClearFiltro();
   // A single-supplier print reads its one procedure; the others the chosen
   // ones among the procedures of the working year.

@@ -81,6 +81,8 @@ class TDatiStampa : public KvReportDataSet {
   QList<QVariantList> m_righe;
   int m_corrente = -1;
   bool m_aperto = false;
+  QString m_sqlLetta;
+  QList<QPair<QString, QVariant>> m_parametriLetti;
 };
 
 // The data of the purchase prints (quote requests, procedure lists,
