@@ -401,7 +401,7 @@ QStringList RigheLog(const QStringList& errori, const QStringList& avvisi) {
 }
 
 KvResult<QString> ScriviLog(const QStringList& righe, const QDateTime& quando) {
-  const QString cartella = KvSuitePath(TKvParam::GetMainDir(), QStringLiteral("var\\log\\pux\\"));
+  const QString cartella = KvSuiteWritePath(QStringLiteral("var\\log\\pux\\"));
   if (!QDir().mkpath(cartella))
     return KvFail(qs("Impossibile creare la cartella del log %1.").arg(QDir::toNativeSeparators(cartella)));
   const QString path = QDir(cartella).filePath(QStringLiteral("avcp_") +

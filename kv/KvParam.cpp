@@ -17,7 +17,33 @@ QString fromEnvOrSetting(const char* env, const QString& key) {
   return settings.value(key).toString();
 }
 
+QString chosenRoot() {
+  return fromEnvOrSetting("PUX_ROOT", QStringLiteral("paths/root"));
+}
+
+QString userDataRoot() {
+  return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/pux");
+}
+
 }  // namespace
+
+QString KvSuitePathFirst(const QStringList& roots, const QString& relative) {
+  for (const QString& root : roots) {
+    const QString path = KvSuitePath(root, relative);
+    if (QFileInfo::exists(path)) return path;
+  }
+  return roots.isEmpty() ? QString() : KvSuitePath(roots.first(), relative);
+}
+
+QString KvSuiteWritePath(const QString& relative) {
+  return KvSuitePath(TKvParam::GetWritableDir(), relative);
+}
+
+QString KvSuiteReadPath(const QString& relative) {
+  const QString writable = TKvParam::GetWritableDir();
+  const QString main = TKvParam::GetMainDir();
+  return KvSuitePathFirst(writable == main ? QStringList{writable} : QStringList{writable, main}, relative);
+}
 
 QString AppendSlash(const QString& path) {
   if (path.isEmpty() || path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\'))) return path;
@@ -48,18 +74,34 @@ QString TKvParam::InstalledRoot() {
 #endif
 }
 
-QString TKvParam::GetMainDir() {
-  QString dir = fromEnvOrSetting("PUX_ROOT", QStringLiteral("paths/root"));
-  if (dir.isEmpty()) dir = InstalledRoot();
+QString TKvParam::MainDirFor(const QString& setRoot, const QString& installedRoot) {
+  QString dir = setRoot;
+  if (dir.isEmpty()) dir = installedRoot;
   if (dir.isEmpty()) {
 #ifdef Q_OS_WIN
     // The suite's programs live in a folder of the root.
     dir = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).absolutePath();
 #else
-    dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/pux");
+    dir = userDataRoot();
 #endif
   }
   return AppendSlash(QDir::cleanPath(dir));
+}
+
+QString TKvParam::WritableDirFor(const QString& setRoot, const QString& installedRoot) {
+#ifndef Q_OS_WIN
+  // The installed share folder belongs to root.
+  if (setRoot.isEmpty() && !installedRoot.isEmpty()) return AppendSlash(QDir::cleanPath(userDataRoot()));
+#endif
+  return MainDirFor(setRoot, installedRoot);
+}
+
+QString TKvParam::GetMainDir() {
+  return MainDirFor(chosenRoot(), InstalledRoot());
+}
+
+QString TKvParam::GetWritableDir() {
+  return WritableDirFor(chosenRoot(), InstalledRoot());
 }
 
 QString TKvParam::GetDataDir() {

@@ -190,7 +190,7 @@ void curlGlobale() {
 // --- TMail -------------------------------------------------------------------------
 
 TMail::TMail() {
-  QDir().mkpath(KvSuitePath(TKvParam::GetMainDir(), QString::fromLatin1(kCartellaConf)));
+  QDir().mkpath(KvSuiteWritePath(QString::fromLatin1(kCartellaConf)));
   const QString path = FileConfigurazione();
   if (QFileInfo::exists(path)) {
     m_percorso = path;
@@ -200,9 +200,11 @@ TMail::TMail() {
   }
 }
 
-QString TMail::FileConfigurazione() { return KvSuitePath(TKvParam::GetMainDir(), QString::fromLatin1(kFileSmtp)); }
+QString TMail::FileConfigurazione() { return KvSuiteReadPath(QString::fromLatin1(kFileSmtp)); }
 
-QString TMail::FileCartella() { return KvSuitePath(TKvParam::GetMainDir(), QString::fromLatin1(kFileCartella)); }
+QString TMail::FileCartella() { return KvSuiteReadPath(QString::fromLatin1(kFileCartella)); }
+
+QString TMail::FileCartellaDaScrivere() { return KvSuiteWritePath(QString::fromLatin1(kFileCartella)); }
 
 TMailImpostazioni TMail::LeggiImpostazioni() {
   const auto keys = leggiChiavi(FileConfigurazione());
@@ -247,11 +249,12 @@ KvStatus TMail::ScriviImpostazioni(const TMailImpostazioni& s, const QString& nu
     if (value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r')))
       return KvFail(QStringLiteral("Il valore di %1 non può andare a capo.").arg(key));
 
-  // Lines of other keys (the proxy's) stay as they are.
-  const QString path = FileConfigurazione();
+  // Lines of other keys (the proxy's) stay as they are, those of a file
+  // shipped with the installation too in the user's copy.
+  const QString path = KvSuiteWritePath(QString::fromLatin1(kFileSmtp));
   QStringList lines;
   {
-    QFile in(path);
+    QFile in(FileConfigurazione());
     if (in.open(QIODevice::ReadOnly | QIODevice::Text)) {
       QTextStream text(&in);
       while (!text.atEnd()) lines << text.readLine();

@@ -46,10 +46,13 @@ class TMail {
   // creates the configuration folder when missing.
   TMail();
 
-  // The configuration file, whether it exists or not.
+  // The configuration file read: the user's copy, else the one shipped
+  // with the installation, else where it will be written.
   static QString FileConfigurazione();
   // The file naming the folder where the request files are saved.
   static QString FileCartella();
+  // Where the settings window writes it.
+  static QString FileCartellaDaScrivere();
   // Reads the settings file now; a missing file gives the defaults.
   static TMailImpostazioni LeggiImpostazioni();
   // Writes the settings into the file, keeping the lines of other keys;

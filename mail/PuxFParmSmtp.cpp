@@ -146,7 +146,7 @@ void TfmParmSmtp::carica() {
       QStringLiteral("La connessione è protetta quando il server lo consente. Solo con un server che non offre né TLS né "
                      "STARTTLS utente, password e messaggi passano in chiaro: la prova di invio lo segnala."));
   QString cartella = TMail().CartellaPreventivi();
-  if (cartella.isEmpty()) cartella = QDir::toNativeSeparators(KvSuitePath(TKvParam::GetMainDir(), QStringLiteral("usr\\mba")));
+  if (cartella.isEmpty()) cartella = QDir::toNativeSeparators(KvSuiteWritePath(QStringLiteral("usr\\mba")));
   edDirectory->setText(cartella);
   aggiornaAutenticazione();
   m_modificato = false;
@@ -172,7 +172,7 @@ bool TfmParmSmtp::Applica() {
     return false;
   }
   // The folder first, as the only line of its file.
-  QSaveFile cartella(TMail::FileCartella());
+  QSaveFile cartella(TMail::FileCartellaDaScrivere());
   if (!cartella.open(QIODevice::WriteOnly | QIODevice::Text) ||
       cartella.write(edDirectory->text().trimmed().toUtf8() + '\n') < 0 || !cartella.commit()) {
     KvMessageDlg(QStringLiteral("Impossibile salvare la cartella dei preventivi.\n%1").arg(cartella.errorString()),

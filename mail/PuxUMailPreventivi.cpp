@@ -61,7 +61,7 @@ QString cartellaPreventivi() {
   // the root of the disk.
   const QString cartella = Mail().CartellaPreventivi().trimmed();
   if (!cartella.isEmpty()) return QDir::fromNativeSeparators(cartella);
-  return KvSuitePath(TKvParam::GetMainDir(), QStringLiteral("usr\\mba"));
+  return KvSuiteWritePath(QStringLiteral("usr\\mba"));
 }
 
 // Runs an action each time the window comes back to the front or shows.

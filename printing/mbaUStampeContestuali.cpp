@@ -62,7 +62,7 @@ std::function<KvStatus(TKvReport&)>& StampeContestualiPreparazione() {
 TStampeContestuali::TStampeContestuali(int applicationId, const QString& categoria, QObject* parent)
     : QObject(parent),
       ExportProduttore(QStringLiteral("Kalvo Software per la Scuola")) {
-  const QString root = TKvParam::GetMainDir();
+  const QString root = TKvParam::GetWritableDir();
   QDir().mkpath(KvSuitePath(root, QStringLiteral("usr\\mba")));
   ExportPercorso = KvSuitePath(root, QStringLiteral("usr\\mba\\ExportStampa"));
   KvResult<TReportList> loaded = TReportList::Carica(applicationId, categoria);

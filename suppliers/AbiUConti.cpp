@@ -143,8 +143,8 @@ KvResult<TEsitoRicalcoloIban> RicalcolaIbanBeneficiari(
 
 QString FileErroriIban(const QDate& giorno) {
   // Year and month on two digits, then the day.
-  return KvSuitePath(TKvParam::GetMainDir(), QStringLiteral("var\\log\\fen\\ErrorBenIBAN") +
-                                                 giorno.toString(QStringLiteral("yyMMdd")) + QStringLiteral(".txt"));
+  return KvSuiteWritePath(QStringLiteral("var\\log\\fen\\ErrorBenIBAN") + giorno.toString(QStringLiteral("yyMMdd")) +
+                          QStringLiteral(".txt"));
 }
 
 namespace {

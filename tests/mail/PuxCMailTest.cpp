@@ -3,6 +3,7 @@
 // addresses.
 
 #include "PuxCMail.h"
+#include "KvParam.h"
 #include "KvSegreti.h"
 #include "PuxContesto.h"
 #include "MailTestServer.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -234,6 +236,64 @@ TEST(PuxCMail, OneSettingsFolderWhateverTheLetterCase) {
   f.write("/srv/preventivi\naltro\n");
   f.close();
   EXPECT_EQ(mail.CartellaPreventivi(), QStringLiteral("/srv/preventivi"));
+}
+
+// A program installed in <prefix>/bin with no root set reads the settings a
+// technician shipped in <prefix>/share/pux and saves the clerk's in the
+// user's data folder: this test runs itself again as such a program.
+TEST(PuxCMail, InstalledProgramSavesItsSettingsInTheUsersFolder) {
+  const QByteArray shippedText = "PROXY_SERVER=proxy.scuola.it\nSMTP_SERVER=predefinito.scuola.it\n";
+  if (TKvParam::InstalledRoot().isEmpty()) {
+    QTemporaryDir dir;
+    const QString bin = dir.path() + QStringLiteral("/usr/bin");
+    const QString shipped = dir.path() + QStringLiteral("/usr/share/pux/etc/Pux/smtp.pux.conf");
+    ASSERT_TRUE(QDir().mkpath(bin) && QDir().mkpath(QFileInfo(shipped).absolutePath()));
+    {
+      QFile f(shipped);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(shippedText);
+    }
+    const QString copy = bin + QLatin1Char('/') + QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    ASSERT_TRUE(QFile::copy(QCoreApplication::applicationFilePath(), copy));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("PUX_ROOT"));
+    env.insert(QStringLiteral("PUX_CONFIG"), dir.path() + QStringLiteral("/pux.conf"));
+    env.insert(QStringLiteral("PUX_SECRET_STORE"), QStringLiteral("file"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dir.path() + QStringLiteral("/home"));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(copy, {QStringLiteral("--gtest_filter=PuxCMail.InstalledProgramSavesItsSettingsInTheUsersFolder")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString out = QString::fromUtf8(p.readAll());
+    EXPECT_EQ(p.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(QLatin1String("[  PASSED  ] 1 test"))) << out.toStdString();
+    QFile f(shipped);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), shippedText);  // the installation is left alone
+    EXPECT_EQ(QDir(dir.path() + QStringLiteral("/usr/share/pux/etc/Pux")).entryList(QDir::Files),
+              QStringList{QStringLiteral("smtp.pux.conf")});
+    return;
+  }
+  // As the installed program.
+  const QString user = TKvParam::GetWritableDir();
+  ASSERT_NE(user, TKvParam::GetMainDir());
+  const QString shipped = TKvParam::GetMainDir() + QStringLiteral("etc/Pux/smtp.pux.conf");
+  EXPECT_EQ(TMail::FileConfigurazione(), shipped);
+  TMailImpostazioni s = TMail::LeggiImpostazioni();
+  EXPECT_EQ(s.Server, QStringLiteral("predefinito.scuola.it"));
+  s.Server = QStringLiteral("posta.scuola.it");
+  ASSERT_TRUE(TMail::ScriviImpostazioni(s));
+  EXPECT_EQ(TMail::FileConfigurazione(), user + QStringLiteral("etc/Pux/smtp.pux.conf"));
+  EXPECT_EQ(TMail::LeggiImpostazioni().Server, QStringLiteral("posta.scuola.it"));
+  QFile copy(TMail::FileConfigurazione());
+  ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(copy.readAll().startsWith("PROXY_SERVER=proxy.scuola.it\nSMTP_SERVER=posta.scuola.it\n"));
+  // the request folder's file: made and read in the user's folder
+  EXPECT_EQ(TMail().CartellaPreventivi(), QString());
+  EXPECT_EQ(TMail::FileCartella(), user + QStringLiteral("etc/Pux/directory.pux.conf"));
+  EXPECT_TRUE(QFileInfo::exists(TMail::FileCartella()));
+  EXPECT_EQ(TMail::FileCartellaDaScrivere(), TMail::FileCartella());
 }
 
 TEST(PuxCMail, TestCommandReportsSuccessOrTheServerError) {
