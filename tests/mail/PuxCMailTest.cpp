@@ -3,6 +3,8 @@
 // addresses.
 
 #include "PuxCMail.h"
+#include "PuxFParmSmtp.h"
+#include "KvMessageDlg.h"
 #include "KvParam.h"
 #include "KvSegreti.h"
 #include "PuxContesto.h"
@@ -15,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QLineEdit>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -293,7 +296,14 @@ TEST(PuxCMail, InstalledProgramSavesItsSettingsInTheUsersFolder) {
   EXPECT_EQ(TMail().CartellaPreventivi(), QString());
   EXPECT_EQ(TMail::FileCartella(), user + QStringLiteral("etc/Pux/directory.pux.conf"));
   EXPECT_TRUE(QFileInfo::exists(TMail::FileCartella()));
-  EXPECT_EQ(TMail::FileCartellaDaScrivere(), TMail::FileCartella());
+  // the settings window proposes a request folder there and saves the one chosen
+  KvMessageScript::Begin();
+  TfmParmSmtp w;
+  EXPECT_EQ(QDir::fromNativeSeparators(w.edDirectory->text()), user + QStringLiteral("usr/mba"));
+  w.edDirectory->setText(user + QStringLiteral("preventivi"));
+  EXPECT_TRUE(w.Applica()) << KvMessageScript::Texts().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(TMail().CartellaPreventivi(), user + QStringLiteral("preventivi"));
+  EXPECT_EQ(TMail::LeggiImpostazioni().Server, QStringLiteral("posta.scuola.it"));
 }
 
 TEST(PuxCMail, TestCommandReportsSuccessOrTheServerError) {
