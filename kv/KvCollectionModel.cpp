@@ -1,6 +1,7 @@
 #include "KvCollectionModel.h"
 
 #include "KvFieldKind.h"
+#include "KvFieldTitles.h"
 
 #include "KvNumberText.h"
 #include "KvQueryCollection.h"
@@ -102,6 +103,15 @@ void TKvCollectionModel::recompute() {
 void TKvCollectionModel::SetColumns(const QList<Column>& columns) {
   beginResetModel();
   d->declared = columns;
+  // The collection names a field by its title in its messages to the user.
+  if (TKvQueryCollection* c = Collection()) {
+    QVariantMap titles = c->property(kKvFieldTitlesProperty).toMap();
+    for (const Column& col : columns) {
+      const QString field = col.field.mid(col.field.lastIndexOf(QLatin1Char('.')) + 1).trimmed().toUpper();
+      if (!col.caption.isEmpty() && !titles.contains(field)) titles.insert(field, col.caption);
+    }
+    c->setProperty(kKvFieldTitlesProperty, titles);
+  }
   recompute();
   endResetModel();
 }

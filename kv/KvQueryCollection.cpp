@@ -3,6 +3,7 @@
 #include "KvFieldKind.h"
 
 #include "KvConnection.h"
+#include "KvFieldTitles.h"
 #include "KvFilter.h"
 #include "KvLostConnection.h"
 #include "KvSqlText.h"
@@ -790,9 +791,11 @@ struct TKvQueryCollection::Impl {
     std::optional<Row> now = reread(db, keyValue);
     if (!now) return {};
     QStringList changed;
+    const QVariantMap titles = q->property(kKvFieldTitlesProperty).toMap();
     for (int f : compare)
       if (!sameValue(cell(*base, f), cell(*now, f)))
-        changed << QStringLiteral("%1: da %2 a %3").arg(fields[f], shown(cell(*base, f)), shown(cell(*now, f)));
+        changed << QStringLiteral("%1: da %2 a %3")
+                       .arg(titles.value(fields[f], fields[f]).toString(), shown(cell(*base, f)), shown(cell(*now, f)));
     if (changed.isEmpty()) return {};
     current = std::move(now);
     return KvFail(QStringLiteral("Il record è stato modificato da un altro utente dopo che era stato letto:\n%1\n"

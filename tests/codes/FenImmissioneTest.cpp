@@ -180,7 +180,7 @@ TEST_F(Codici, ASaveOverAnotherClerksChangeIsRefusedAndTheCodeReadAgain) {
   f.xacPost->trigger();
   const QString testi = KvMessageScript::Texts().join('|');
   EXPECT_TRUE(testi.contains(QStringLiteral("modificato da un altro utente"))) << testi.toStdString();
-  EXPECT_TRUE(testi.contains(QStringLiteral("da «Fornitura» a «Fornitura di toner»"))) << testi.toStdString();
+  EXPECT_TRUE(testi.contains(QStringLiteral("Descrizione: da «Fornitura» a «Fornitura di toner»"))) << testi.toStdString();
   EXPECT_EQ(f.xdsMain->State(), KvState::Browse);
   EXPECT_EQ(f.xdmDescrizione->toPlainText(), QStringLiteral("Fornitura di toner"));
   EXPECT_EQ(Scalar("SELECT SCCDLDESC FROM TCCD_CIGCUPDURC WHERE SCCDCODICE = 'ZA1'").toString(),
