@@ -18,7 +18,7 @@ namespace DbSchema {
 namespace {
 
 // Bump together with a new file in db/upgrade named "<version>_what.sql".
-constexpr int kSchemaVersion = 2;
+constexpr int kSchemaVersion = 3;
 const QString kVersionAppl = QStringLiteral("PUX");
 const QString kDbVersion = QStringLiteral("6.91.00");
 
@@ -40,6 +40,27 @@ QString firstLine(const QString& statement) {
   return s.left(120);
 }
 
+// The statements of a script; "INPUT 'schema/NN_what.sql'" stands for the
+// statements of that script (an upgrade runs a repeatable script of the
+// schema again instead of copying it).
+KvResult<QStringList> statementsOf(const QString& file) {
+  static const QRegularExpression input(QStringLiteral("^\\s*INPUT\\s+'([^']+)'\\s*$"),
+                                        QRegularExpression::CaseInsensitiveOption);
+  QStringList out;
+  for (const QString& stmt : KvSplitSqlScript(readText(file))) {
+    const auto m = input.match(KvStripLeadingComments(stmt));
+    if (!m.hasMatch()) {
+      out << stmt;
+      continue;
+    }
+    const QString included = QStringLiteral(":/db/") + m.captured(1);
+    if (!QFileInfo::exists(included))
+      return KvFail(QStringLiteral("%1: script %2 non trovato").arg(QFileInfo(file).fileName(), m.captured(1)));
+    out << KvSplitSqlScript(readText(included));
+  }
+  return out;
+}
+
 // Runs each statement of the scripts; data statements of a script share one
 // transaction, definitions are committed one by one (Firebird needs a
 // definition committed before data can use it).
@@ -48,7 +69,9 @@ KvStatus runScripts(QSqlDatabase db, const QStringList& files, const Progress& p
       QStringLiteral("^\\s*(CREATE|ALTER|RECREATE|DROP|DECLARE|COMMENT)\\b"),
       QRegularExpression::CaseInsensitiveOption);
   for (const QString& file : files) {
-    const QStringList statements = KvSplitSqlScript(readText(file));
+    const KvResult<QStringList> read = statementsOf(file);
+    if (!read) return read.failure();
+    const QStringList& statements = *read;
     bool inTransaction = false;
     for (const QString& stmt : statements) {
       const QString bare = KvStripLeadingComments(stmt);

@@ -2,11 +2,13 @@
 -- shipped with the program (the language: docs/report-templates.md).
 -- A school's own changes go to customised copies (TYRPC_RPTCUSTOM),
 -- never here.
+-- Every statement can run again: the upgrade of an older database
+-- writes these rows anew.
 
 -- The quote request: one letter for each invited supplier of each
 -- procedure printed, with the articles, the supply conditions, the
 -- approval date and the signatures.
-INSERT INTO TYRPT_RPTTEMPLATE (IYRPTID, IYAPPID, SYRPTDESC, SYRPTCATEG, DSTART, BYRPTTEMPLATE)
+UPDATE OR INSERT INTO TYRPT_RPTTEMPLATE (IYRPTID, IYAPPID, SYRPTDESC, SYRPTCATEG, DSTART, BYRPTTEMPLATE)
 VALUES (30000, 30, 'Lettera di richiesta preventivo', 'Preventivi', '2013-01-01', '
 <report title="Richiesta di preventivo" font="DejaVu Sans" font-size="9">
   <page size="A4" orientation="portrait" margins="20,12,20,12"/>
@@ -89,11 +91,11 @@ VALUES (30000, 30, 'Lettera di richiesta preventivo', 'Preventivi', '2013-01-01'
     <text x="0" y="2" w="170" h="6" size="8" align="center">Pagina [PAGE] di [PAGES]</text>
   </pagefooter>
 </report>
-');
+') MATCHING (IYRPTID);
 
 -- The procedure list: each procedure with its articles, invited
 -- suppliers and supply conditions, signed at the end.
-INSERT INTO TYRPT_RPTTEMPLATE (IYRPTID, IYAPPID, SYRPTDESC, SYRPTCATEG, DSTART, BYRPTTEMPLATE)
+UPDATE OR INSERT INTO TYRPT_RPTTEMPLATE (IYRPTID, IYAPPID, SYRPTDESC, SYRPTCATEG, DSTART, BYRPTTEMPLATE)
 VALUES (30001, 30, 'Riepilogo preventivi', 'Preventivi', '2013-01-01', '
 <report title="Riepilogo preventivi" font="DejaVu Sans" font-size="9">
   <page size="A4" orientation="portrait" margins="20,12,20,12"/>
@@ -170,11 +172,11 @@ VALUES (30001, 30, 'Riepilogo preventivi', 'Preventivi', '2013-01-01', '
     <text x="0" y="2" w="170" h="6" size="8" align="center">Pagina [PAGE] di [PAGES]</text>
   </pagefooter>
 </report>
-');
+') MATCHING (IYRPTID);
 
 -- The comparison chart: for each article the price of every invited
 -- supplier and the award, the criterion and the notes of the comparison.
-INSERT INTO TYRPT_RPTTEMPLATE (IYRPTID, IYAPPID, SYRPTDESC, SYRPTCATEG, DSTART, BYRPTTEMPLATE)
+UPDATE OR INSERT INTO TYRPT_RPTTEMPLATE (IYRPTID, IYAPPID, SYRPTDESC, SYRPTCATEG, DSTART, BYRPTTEMPLATE)
 VALUES (30002, 30, 'Prospetto comparativo delle offerte', 'Prospetti comparativi', '2013-01-01', '
 <report title="Prospetto comparativo delle offerte" font="DejaVu Sans" font-size="9">
   <page size="A4" orientation="landscape" margins="12,10,12,10"/>
@@ -243,10 +245,10 @@ VALUES (30002, 30, 'Prospetto comparativo delle offerte', 'Prospetti comparativi
     <text x="0" y="2" w="273" h="6" size="8" align="center">Pagina [PAGE] di [PAGES]</text>
   </pagefooter>
 </report>
-');
+') MATCHING (IYRPTID);
 
 -- The quote request to the one supplier chosen.
-INSERT INTO TYRPT_RPTTEMPLATE (IYRPTID, IYAPPID, SYRPTDESC, SYRPTCATEG, DSTART, BYRPTTEMPLATE)
+UPDATE OR INSERT INTO TYRPT_RPTTEMPLATE (IYRPTID, IYAPPID, SYRPTDESC, SYRPTCATEG, DSTART, BYRPTTEMPLATE)
 VALUES (30003, 30, 'Lettera di richiesta preventivo al singolo fornitore', 'Preventivi', '2013-01-01', '
 <report title="Richiesta di preventivo" font="DejaVu Sans" font-size="9">
   <page size="A4" orientation="portrait" margins="20,12,20,12"/>
@@ -329,10 +331,10 @@ VALUES (30003, 30, 'Lettera di richiesta preventivo al singolo fornitore', 'Prev
     <text x="0" y="2" w="170" h="6" size="8" align="center">Pagina [PAGE] di [PAGES]</text>
   </pagefooter>
 </report>
-');
+') MATCHING (IYRPTID);
 
 -- The comparison chart with the marks of each price.
-INSERT INTO TYRPT_RPTTEMPLATE (IYRPTID, IYAPPID, SYRPTDESC, SYRPTCATEG, DSTART, BYRPTTEMPLATE)
+UPDATE OR INSERT INTO TYRPT_RPTTEMPLATE (IYRPTID, IYAPPID, SYRPTDESC, SYRPTCATEG, DSTART, BYRPTTEMPLATE)
 VALUES (30004, 30, 'Prospetto comparativo con punteggi per articolo', 'Prospetti comparativi', '2013-01-01', '
 <report title="Prospetto comparativo con punteggi per articolo" font="DejaVu Sans" font-size="9">
   <page size="A4" orientation="landscape" margins="12,10,12,10"/>
@@ -399,11 +401,11 @@ VALUES (30004, 30, 'Prospetto comparativo con punteggi per articolo', 'Prospetti
     <text x="0" y="2" w="273" h="6" size="8" align="center">Pagina [PAGE] di [PAGES]</text>
   </pagefooter>
 </report>
-');
+') MATCHING (IYRPTID);
 
 -- The codes archive prints: the codes of a kind assigned in a period with
 -- the movements linked to them, and the suppliers not in order.
-INSERT INTO TYRPT_RPTTEMPLATE (IYRPTID, IYAPPID, SYRPTDESC, SYRPTCATEG, DSTART, BYRPTTEMPLATE)
+UPDATE OR INSERT INTO TYRPT_RPTTEMPLATE (IYRPTID, IYAPPID, SYRPTDESC, SYRPTCATEG, DSTART, BYRPTTEMPLATE)
 VALUES (5108, 30, 'Elenco codici CIG con movimenti collegati', 'Codici CIG / CUP / DURC', '2013-01-01', '
 <report title="Elenco codici CIG con movimenti collegati" font="DejaVu Sans" font-size="9">
   <page size="A4" orientation="landscape" margins="12,10,12,10"/>
@@ -461,9 +463,9 @@ VALUES (5108, 30, 'Elenco codici CIG con movimenti collegati', 'Codici CIG / CUP
     <text x="0" y="2" w="273" h="6" size="8" align="center">Pagina [PAGE] di [PAGES]</text>
   </pagefooter>
 </report>
-');
+') MATCHING (IYRPTID);
 
-INSERT INTO TYRPT_RPTTEMPLATE (IYRPTID, IYAPPID, SYRPTDESC, SYRPTCATEG, DSTART, BYRPTTEMPLATE)
+UPDATE OR INSERT INTO TYRPT_RPTTEMPLATE (IYRPTID, IYAPPID, SYRPTDESC, SYRPTCATEG, DSTART, BYRPTTEMPLATE)
 VALUES (5109, 30, 'Elenco codici CUP con movimenti collegati', 'Codici CIG / CUP / DURC', '2013-01-01', '
 <report title="Elenco codici CUP con movimenti collegati" font="DejaVu Sans" font-size="9">
   <page size="A4" orientation="landscape" margins="12,10,12,10"/>
@@ -521,9 +523,9 @@ VALUES (5109, 30, 'Elenco codici CUP con movimenti collegati', 'Codici CIG / CUP
     <text x="0" y="2" w="273" h="6" size="8" align="center">Pagina [PAGE] di [PAGES]</text>
   </pagefooter>
 </report>
-');
+') MATCHING (IYRPTID);
 
-INSERT INTO TYRPT_RPTTEMPLATE (IYRPTID, IYAPPID, SYRPTDESC, SYRPTCATEG, DSTART, BYRPTTEMPLATE)
+UPDATE OR INSERT INTO TYRPT_RPTTEMPLATE (IYRPTID, IYAPPID, SYRPTDESC, SYRPTCATEG, DSTART, BYRPTTEMPLATE)
 VALUES (5110, 30, 'Elenco codici DURC', 'Codici CIG / CUP / DURC', '2013-01-01', '
 <report title="Elenco codici DURC" font="DejaVu Sans" font-size="9">
   <page size="A4" orientation="landscape" margins="12,10,12,10"/>
@@ -570,9 +572,9 @@ VALUES (5110, 30, 'Elenco codici DURC', 'Codici CIG / CUP / DURC', '2013-01-01',
     <text x="0" y="2" w="273" h="6" size="8" align="center">Pagina [PAGE] di [PAGES]</text>
   </pagefooter>
 </report>
-');
+') MATCHING (IYRPTID);
 
-INSERT INTO TYRPT_RPTTEMPLATE (IYRPTID, IYAPPID, SYRPTDESC, SYRPTCATEG, DSTART, BYRPTTEMPLATE)
+UPDATE OR INSERT INTO TYRPT_RPTTEMPLATE (IYRPTID, IYAPPID, SYRPTDESC, SYRPTCATEG, DSTART, BYRPTTEMPLATE)
 VALUES (5134, 30, 'Beneficiari non in regola con il DURC', 'Codici CIG / CUP / DURC', '2013-01-01', '
 <report title="Beneficiari non in regola con il DURC" font="DejaVu Sans" font-size="9">
   <page size="A4" orientation="portrait" margins="15,12,15,12"/>
@@ -612,17 +614,17 @@ VALUES (5134, 30, 'Beneficiari non in regola con il DURC', 'Codici CIG / CUP / D
     <text x="0" y="2" w="180" h="6" size="8" align="center">Pagina [PAGE] di [PAGES]</text>
   </pagefooter>
 </report>
-');
+') MATCHING (IYRPTID);
 
 -- Categories of contextual prints of the program's windows, and the
 -- templates registered in them (general prints: the print module takes the
 -- current procedure from the parameters of the print).
-INSERT INTO TSCC_STAMPECATEG (ISCCID, IYAPPID, SSCCNAME, SSCCDESC) VALUES (1, 30, 'Preventivi', 'Stampe della finestra Preventivi');
-INSERT INTO TSCC_STAMPECATEG (ISCCID, IYAPPID, SSCCNAME, SSCCDESC) VALUES (2, 30, 'PrevMail', 'Richieste di preventivo inviate per posta elettronica');
-INSERT INTO TSCC_STAMPECATEG (ISCCID, IYAPPID, SSCCNAME, SSCCDESC) VALUES (3, 30, 'ProspComparativi', 'Stampe del prospetto comparativo');
-INSERT INTO TSTMC_STAMPECONT (ISTMCID, ISCCID, IYRPTID) VALUES (1, 1, 30000);
-INSERT INTO TSTMC_STAMPECONT (ISTMCID, ISCCID, IYRPTID) VALUES (2, 1, 30003);
-INSERT INTO TSTMC_STAMPECONT (ISTMCID, ISCCID, IYRPTID) VALUES (3, 1, 30001);
-INSERT INTO TSTMC_STAMPECONT (ISTMCID, ISCCID, IYRPTID) VALUES (4, 2, 30003);
-INSERT INTO TSTMC_STAMPECONT (ISTMCID, ISCCID, IYRPTID) VALUES (5, 3, 30002);
-INSERT INTO TSTMC_STAMPECONT (ISTMCID, ISCCID, IYRPTID) VALUES (6, 3, 30004);
+UPDATE OR INSERT INTO TSCC_STAMPECATEG (ISCCID, IYAPPID, SSCCNAME, SSCCDESC) VALUES (1, 30, 'Preventivi', 'Stampe della finestra Preventivi') MATCHING (ISCCID);
+UPDATE OR INSERT INTO TSCC_STAMPECATEG (ISCCID, IYAPPID, SSCCNAME, SSCCDESC) VALUES (2, 30, 'PrevMail', 'Richieste di preventivo inviate per posta elettronica') MATCHING (ISCCID);
+UPDATE OR INSERT INTO TSCC_STAMPECATEG (ISCCID, IYAPPID, SSCCNAME, SSCCDESC) VALUES (3, 30, 'ProspComparativi', 'Stampe del prospetto comparativo') MATCHING (ISCCID);
+UPDATE OR INSERT INTO TSTMC_STAMPECONT (ISTMCID, ISCCID, IYRPTID) VALUES (1, 1, 30000) MATCHING (ISTMCID);
+UPDATE OR INSERT INTO TSTMC_STAMPECONT (ISTMCID, ISCCID, IYRPTID) VALUES (2, 1, 30003) MATCHING (ISTMCID);
+UPDATE OR INSERT INTO TSTMC_STAMPECONT (ISTMCID, ISCCID, IYRPTID) VALUES (3, 1, 30001) MATCHING (ISTMCID);
+UPDATE OR INSERT INTO TSTMC_STAMPECONT (ISTMCID, ISCCID, IYRPTID) VALUES (4, 2, 30003) MATCHING (ISTMCID);
+UPDATE OR INSERT INTO TSTMC_STAMPECONT (ISTMCID, ISCCID, IYRPTID) VALUES (5, 3, 30002) MATCHING (ISTMCID);
+UPDATE OR INSERT INTO TSTMC_STAMPECONT (ISTMCID, ISCCID, IYRPTID) VALUES (6, 3, 30004) MATCHING (ISTMCID);

@@ -1,7 +1,9 @@
 -- The print of the yearly publication of contracts (law 190/2012), printed
 -- to PDF by the export of the publication data: one row for each contract
 -- ticked, its participants below it, the totals at the end.
-INSERT INTO TYRPT_RPTTEMPLATE (IYRPTID, IYAPPID, SYRPTDESC, SYRPTCATEG, DSTART, BYRPTTEMPLATE)
+-- Every statement can run again: the upgrade of an older database
+-- writes this row anew.
+UPDATE OR INSERT INTO TYRPT_RPTTEMPLATE (IYRPTID, IYAPPID, SYRPTDESC, SYRPTCATEG, DSTART, BYRPTTEMPLATE)
 VALUES (30005, 30, 'Dati sui contratti pubblici (L. 190/2012)', 'AVCP', '2014-01-01', '
 <report title="Dati sui contratti pubblici (L. 190/2012)" font="DejaVu Sans" font-size="8">
   <page size="A4" orientation="landscape" margins="10,10,10,10"/>
@@ -54,4 +56,4 @@ VALUES (30005, 30, 'Dati sui contratti pubblici (L. 190/2012)', 'AVCP', '2014-01
     <text x="0" y="1" w="277" h="5" align="center">Pagina [PAGE] di [PAGES]</text>
   </pagefooter>
 </report>
-');
+') MATCHING (IYRPTID);

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace {
 
@@ -137,6 +138,76 @@ TEST(DbSchema, UpgradeBringsAnOlderDatabaseToTheCurrentSchema) {
     const KvResult<QStringList> missing = DbSchema::Missing(db);
     ASSERT_TRUE(KvOk(missing));
     EXPECT_EQ(*missing, QStringList());
+  }
+  TdmKvConnection::CloseConnection();
+  PuxTestDb::Remove(t);
+}
+
+}  // namespace
+
+namespace {
+
+QString rowsOf(const QString& sql) {
+  QStringList rows;
+  EXPECT_TRUE(KvOk(KvSql::Rows(sql, {}, [&](const QSqlQuery& q) {
+    QStringList cols;
+    for (int i = 0; i < q.record().count(); ++i) cols << q.value(i).toString();
+    rows << cols.join(QLatin1Char('|'));
+  })));
+  return rows.join(QLatin1Char('\n'));
+}
+
+// A database made before the prints were shipped (or with an older text of
+// them) gets the program's templates, categories and registrations at the
+// upgrade; the school's customised copies stay exactly as they were.
+TEST(DbSchema, UpgradeWritesTheShippedPrintsAndLeavesCustomisedCopies) {
+  const KvDatabaseTarget t = PuxTestDb::NewDatabase(PuxTestDb::Content::Schema);
+  ASSERT_TRUE(KvOk(TdmKvConnection::OpenConnection(t)));
+  {
+    QSqlDatabase db = qqoKvGlobConn();
+    const QString templates = QStringLiteral(
+        "SELECT IYRPTID, IYAPPID, SYRPTDESC, SYRPTCATEG, DSTART, BYRPTTEMPLATE FROM TYRPT_RPTTEMPLATE ORDER BY IYRPTID");
+    const QString categories = QStringLiteral("SELECT * FROM TSCC_STAMPECATEG ORDER BY ISCCID");
+    const QString registrations = QStringLiteral("SELECT * FROM TSTMC_STAMPECONT ORDER BY ISTMCID");
+    const QString shipped = rowsOf(templates), shippedCategories = rowsOf(categories),
+                  shippedRegistrations = rowsOf(registrations);
+    ASSERT_TRUE(shipped.contains(QStringLiteral("30005|30|")));
+    ASSERT_TRUE(shippedRegistrations.contains(QStringLiteral("6|3|30004")));
+
+    // The customised copy: quotes, accents, line breaks and a blank body
+    // line must come back unchanged.
+    const QString custom = QStringLiteral("<report title=\"Carta intestata dell'Istituto\">\n\n  <text>Città: [X]</text>\n</report>\n");
+    ASSERT_TRUE(KvOk(KvSql::Exec(QStringLiteral("INSERT INTO TYRPC_RPTCUSTOM (IYRPCID, IYRPTID, SYRPCDESC, "
+                                                "BYRPCTEMPLATE, DSTART) VALUES (1000000, 30000, 'Copia', :B, '2020-05-04')"),
+                                 {{QStringLiteral("B"), custom}})));
+    const QString customRows = rowsOf(QStringLiteral("SELECT * FROM TYRPC_RPTCUSTOM"));
+
+    // As an older build left it: no registrations or categories, one body
+    // empty, one outdated, one template missing.
+    for (const char* sql :
+         {"DELETE FROM TSTMC_STAMPECONT", "DELETE FROM TSCC_STAMPECATEG",
+          "UPDATE TYRPT_RPTTEMPLATE SET BYRPTTEMPLATE = NULL WHERE IYRPTID = 30000",
+          "UPDATE TYRPT_RPTTEMPLATE SET BYRPTTEMPLATE = '<report/>', SYRPTDESC = 'Vecchio' WHERE IYRPTID = 30001",
+          "DELETE FROM TYRPT_RPTTEMPLATE WHERE IYRPTID IN (30002, 5134, 30005)",
+          "UPDATE TYDBV_DBVERSIONE SET IDBVSCHEMA = 2"})
+      ASSERT_TRUE(KvOk(KvSql::Exec(QString::fromLatin1(sql)))) << sql;
+    ASSERT_NE(rowsOf(templates), shipped);
+
+    ASSERT_TRUE(KvOk(DbSchema::Upgrade(db)));
+    EXPECT_EQ(DbSchema::StoredVersion(db), DbSchema::CurrentVersion());
+    EXPECT_EQ(rowsOf(templates), shipped);
+    EXPECT_EQ(rowsOf(categories), shippedCategories);
+    EXPECT_EQ(rowsOf(registrations), shippedRegistrations);
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT * FROM TYRPC_RPTCUSTOM")), customRows);
+    EXPECT_EQ(KvSql::Scalar(QStringLiteral("SELECT BYRPCTEMPLATE FROM TYRPC_RPTCUSTOM")).value_or(QVariant()).toString(),
+              custom);
+
+    // Run again over a database that already holds them: nothing changes.
+    ASSERT_TRUE(KvOk(KvSql::Exec(QStringLiteral("UPDATE TYDBV_DBVERSIONE SET IDBVSCHEMA = 2"))));
+    ASSERT_TRUE(KvOk(DbSchema::Upgrade(db)));
+    EXPECT_EQ(rowsOf(templates), shipped);
+    EXPECT_EQ(rowsOf(registrations), shippedRegistrations);
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT * FROM TYRPC_RPTCUSTOM")), customRows);
   }
   TdmKvConnection::CloseConnection();
   PuxTestDb::Remove(t);
