@@ -126,6 +126,7 @@ KvStatus TfmKvReportDesigner::RefreshPreview() {
     if (doc) m_preview->SetDocument(*doc);
     else status = doc.failure();
   }
+  if (PreviewDone) PreviewDone();
   if (!status) m_preview->ShowMessage(QStringLiteral("Anteprima non disponibile."));
   showOutcome(status);
   return status;

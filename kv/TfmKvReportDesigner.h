@@ -32,7 +32,10 @@ class TfmKvReportDesigner : public QWidget {
   // Gives the report its data sets, variables and pictures for the preview
   // (the print module of the template). Without it, each data set the
   // template names shows one empty row, so that the layout can be seen.
+  // It must ask nothing: the preview is refreshed again and again.
   std::function<KvStatus(TKvReport& report, int templateId)> PrepareData;
+  // After each preview is laid out (or failed): the data closed again.
+  std::function<void()> PreviewDone;
 
   // "Aggiorna anteprima": reads the text and lays the pages out.
   KvStatus RefreshPreview();

@@ -134,7 +134,8 @@ void TfmKvRptTreeView::design() {
   if (id <= 0) return;
   auto* designer = new TfmKvReportDesigner();
   designer->setAttribute(Qt::WA_DeleteOnClose);
-  designer->PrepareData = PrepareData;
+  designer->PrepareData = DesignData;
+  designer->PreviewDone = PrintDone;
   const KvStatus loaded = designer->Load(id);
   if (!loaded) {
     delete designer;

@@ -31,6 +31,9 @@ class TfmKvRptTreeView : public QWidget {
   // Gives a report its data sets and variables before it is laid out (the
   // print module); templateId is the template whose data it prints.
   std::function<KvStatus(TKvReport& report, int templateId)> PrepareData;
+  // The same for the preview of the report designer ("Modifica"), which
+  // must ask nothing; not set: the designer shows one empty row per data set.
+  std::function<KvStatus(TKvReport& report, int templateId)> DesignData;
   // After a report was laid out (or failed to): its data may be closed.
   std::function<void()> PrintDone;
 

@@ -756,6 +756,19 @@ KvStatus PrimaDellaStampa(TKvReport& report, int reportId, QWidget* parent) {
   return m.stampe->SelezionaDatiStampa(report, reportId, parent);
 }
 
+KvStatus DatiAnteprimaModello(TKvReport& report, int templateId) {
+  if (KvStatus pronto = PreparaStampe(); !pronto) return pronto;
+  TdmPuxStampe& stampe = *moduli().stampe;
+  // The print module answers as on the command line, with no parameters,
+  // then as before.
+  const bool interattivo = std::exchange(stampe.Interattivo, false);
+  QHash<QString, QString> parametri = std::exchange(stampe.ParametriRiga, {});
+  const KvStatus fatto = PrimaDellaStampa(report, templateId, nullptr);
+  stampe.Interattivo = interattivo;
+  stampe.ParametriRiga = std::move(parametri);
+  return fatto;
+}
+
 void DopoLaStampa() {
   Moduli& m = moduli();
   m.attesa.reset();

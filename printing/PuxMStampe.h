@@ -206,6 +206,11 @@ QImage LogoStampa(const QString& risorsa);
 // for the province 9), the data of the codes prints, then the purchase
 // prints' choice of data. A failure with no text: the user cancelled.
 KvStatus PrimaDellaStampa(TKvReport& report, int reportId, QWidget* parent = nullptr);
+// The data of the report designer's preview: what runs before every print,
+// without asking anything (every procedure offered, the first supplier of a
+// single-supplier print, empty signatures, the codes prints over the
+// working year). DopoLaStampa closes it again.
+KvStatus DatiAnteprimaModello(TKvReport& report, int templateId);
 // What runs after every print: every data set closed.
 void DopoLaStampa();
 // Makes sure the print module exists; a failure while making it frees it

@@ -78,6 +78,7 @@ void PuxStampeRegistraFinestre() {
   PuxServizi.CollegaReport = [](TKvReport& report, int templateId) -> KvStatus {
     return PrimaDellaStampa(report, templateId, KvWindowFactory::MainWindow());
   };
+  PuxServizi.CollegaReportAnteprima = &DatiAnteprimaModello;
   PuxServizi.FineReport = [] { DopoLaStampa(); };
   PuxServizi.StampeContestuali = &PuxCollegaStampeContestuali;
   StampeContestualiPreparazione() = [](TKvReport& report) -> KvStatus {

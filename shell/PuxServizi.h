@@ -35,6 +35,8 @@ struct TPuxServizi {
   // Binds the print module's data and variables on a report of the report
   // tree (templateId: the template whose data it prints).
   std::function<KvStatus(TKvReport& report, int templateId)> CollegaReport;
+  // The same for the preview of the report designer, asking nothing.
+  std::function<KvStatus(TKvReport& report, int templateId)> CollegaReportAnteprima;
   // After a print of the report tree: its data closed.
   std::function<void()> FineReport;
   // The prints of a category of the catalogue on a window's print button:

@@ -93,6 +93,9 @@ TfmPuxMain::TfmPuxMain(TdmPuxAttivazioni& registry, TdmPuxParametri& parameters,
     tree->PrepareData = [](TKvReport& report, int templateId) -> KvStatus {
       return PuxServizi.CollegaReport ? PuxServizi.CollegaReport(report, templateId) : KvStatus();
     };
+    tree->DesignData = [](TKvReport& report, int templateId) -> KvStatus {
+      return PuxServizi.CollegaReportAnteprima ? PuxServizi.CollegaReportAnteprima(report, templateId) : KvStatus();
+    };
     tree->PrintDone = [] {
       if (PuxServizi.FineReport) PuxServizi.FineReport();
     };

@@ -11,6 +11,8 @@
 #include "PuxStampeFinestre.h"
 #include "PuxTestDb.h"
 #include "TfmPuxSelectStampe.h"
+#include "TfmKvReportDesigner.h"
+#include "TfmKvReportPreview.h"
 #include "mbaUStampeContestuali.h"
 
 #include <QComboBox>
@@ -169,6 +171,48 @@ TEST_F(SceltaStampa, ASingleSupplierPrintAsksTheProcedureThenTheSupplier) {
   DopoLaStampa();
   EXPECT_FALSE(annullata);
   EXPECT_EQ(dm->FornitoreScelto, -1);
+}
+
+// The designer's preview is refreshed again and again: it asks nothing,
+// takes every procedure offered (the first supplier of a single-supplier
+// letter, the working year for the codes prints), signs with empty names,
+// and leaves the prints asking as before.
+TEST_F(SceltaStampa, TheDesignersPreviewAsksNothingTakesEveryProcedureAndEmptySignatures) {
+  int domande = 0;
+  KvDialogScript::Drive<QDialog>([&](QDialog& d) {
+    ++domande;
+    d.reject();
+  });
+  dm->SetFirme({QStringLiteral("Prof. Dirigente Prova"), QStringLiteral("Dott. Direttore Prova"), QStringLiteral("15/01/2025")});
+  TfmKvReportDesigner designer;
+  designer.PrepareData = &DatiAnteprimaModello;
+  designer.PreviewDone = &DopoLaStampa;
+  for (const int id : {30001, 30002, 30003, 5108, 5134}) {
+    ASSERT_TRUE(designer.Load(id));
+    for (int volta = 0; volta < 2; ++volta) {
+      const KvStatus fatto = designer.RefreshPreview();
+      ASSERT_TRUE(fatto) << id << ": " << fatto.error().toStdString() << " " << fatto.detail().toStdString();
+      EXPECT_GT(designer.Preview()->Document().PageCount(), 0) << id;
+    }
+    if (id == 30001) EXPECT_EQ(dm->PreventiviScelti(), QList<int>({6, 5, 4}));
+    if (id == 30003) EXPECT_EQ(dm->PreventiviScelti().size(), 1);
+  }
+  EXPECT_EQ(domande, 0);
+  for (const char* firma : {"FIRMA_DIRIGENTE", "FIRMA_DIRETTORE", "DATA_APPROVAZIONE"})
+    EXPECT_TRUE(dm->Valore(QString::fromLatin1(firma)).toString().isEmpty()) << firma;
+
+  // A print started from the report tree afterwards asks again.
+  KvDialogScript::Clear();
+  KvDialogScript::Next<TfmPuxSelectStampe>([&](TfmPuxSelectStampe& d) {
+    ++domande;
+    d.reject();
+  });
+  TKvReport report;
+  ASSERT_TRUE(report.Load(30001));
+  const KvStatus annullata = PrimaDellaStampa(report, 30001);
+  DopoLaStampa();
+  EXPECT_FALSE(annullata);
+  EXPECT_EQ(domande, 1);
 }
 
 // A contextual print prints the window's current procedure: no selection
