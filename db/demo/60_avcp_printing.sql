@@ -146,7 +146,3 @@ INSERT INTO TAAG_AVCPAGGIUDIC (IAAGID, IAVCID, IBENID, LAAGAGGIUDIC, FAAGIMPAGGI
 -- A copy of the quote request customised by the school (its letterhead).
 INSERT INTO TYRPC_RPTCUSTOM (IYRPCID, IYRPTID, SYRPCDESC, DSTART) VALUES (1000000, 30000, 'Lettera di richiesta preventivo - carta intestata I.C. Galilei', '2024-09-02');
 
--- Category of the contextual prints of the publication export.
-INSERT INTO TSCC_STAMPECATEG (ISCCID, IYAPPID, SSCCNAME, SSCCDESC) VALUES (4, 30, 'AVCP', 'Esportazione PDF dei dati sui contratti pubblici');
-
-INSERT INTO TSTMC_STAMPECONT (ISTMCID, ISCCID, IYRPTID) VALUES (7, 4, 30005);

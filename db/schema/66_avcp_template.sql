@@ -57,3 +57,8 @@ VALUES (30005, 30, 'Dati sui contratti pubblici (L. 190/2012)', 'AVCP', '2014-01
   </pagefooter>
 </report>
 ') MATCHING (IYRPTID);
+
+-- Category of the contextual prints of the publication export, which prints
+-- the list above: every database needs it, not only the demo.
+UPDATE OR INSERT INTO TSCC_STAMPECATEG (ISCCID, IYAPPID, SSCCNAME, SSCCDESC) VALUES (4, 30, 'AVCP', 'Esportazione PDF dei dati sui contratti pubblici') MATCHING (ISCCID);
+UPDATE OR INSERT INTO TSTMC_STAMPECONT (ISTMCID, ISCCID, IYRPTID) VALUES (7, 4, 30005) MATCHING (ISTMCID);

@@ -173,6 +173,10 @@ TEST(DbSchema, UpgradeWritesTheShippedPrintsAndLeavesCustomisedCopies) {
                   shippedRegistrations = rowsOf(registrations);
     ASSERT_TRUE(shipped.contains(QStringLiteral("30005|30|")));
     ASSERT_TRUE(shippedRegistrations.contains(QStringLiteral("6|3|30004")));
+    // The publication export prints through its own category, also in a
+    // database made without the demo data.
+    ASSERT_TRUE(shippedCategories.contains(QStringLiteral("4|30|AVCP|")));
+    ASSERT_TRUE(shippedRegistrations.contains(QStringLiteral("7|4|30005")));
 
     // The customised copy: quotes, accents, line breaks and a blank body
     // line must come back unchanged.
