@@ -737,7 +737,7 @@ struct TKvQueryCollection::Impl {
   // The row with the given key as the database holds it now, read through
   // the collection's own select inside the running transaction; nothing when
   // the select cannot be read that way or does not give exactly one row.
-  std::optional<Row> reread(QSqlDatabase& db, const QVariant& keyValue) const {
+  std::optional<Row> reread(QSqlDatabase& db, const QVariant& keyValue, bool* gone = nullptr) const {
     const int key = keyIndex();
     if (key < 0 || key >= selectFields || keyValue.isNull()) return std::nullopt;
     QString select = commandText.trimmed();
@@ -754,7 +754,12 @@ struct TKvQueryCollection::Impl {
     if (!query.prepare(p.sql)) return std::nullopt;
     for (int i = 0; i < p.names.size(); ++i)
       query.bindValue(i, p.names[i] == kCurrId ? keyValue : paramValue(p.names[i]));
-    if (!query.exec() || !query.next()) return std::nullopt;
+    if (!query.exec()) return std::nullopt;
+    if (!query.next()) {
+      // Read without error and no row: the row is no longer there.
+      if (gone && query.lastError().type() == QSqlError::NoError) *gone = true;
+      return std::nullopt;
+    }
     Row r;
     for (int i = 0; i < selectFields; ++i) r.append(query.value(i));
     if (query.next()) return std::nullopt;
@@ -779,8 +784,10 @@ struct TKvQueryCollection::Impl {
   // Refuses a save of a row another clerk changed after it was read here:
   // the message names each changed column with the value read and the
   // value stored now, and current receives the row as stored now.
+  // An update of a row another clerk deleted meanwhile is refused too: it
+  // would write nothing and look saved.
   KvStatus checkUnchanged(QSqlDatabase& db, const Row& loaded, const QVariant& keyValue, const QList<int>& compare,
-                          std::optional<Row>& current) const {
+                          std::optional<Row>& current, bool updating) const {
     if (compare.isEmpty()) return {};
     const Row* base = &loaded;
     const auto known = stored.constFind(keyValue.toString());
@@ -788,8 +795,14 @@ struct TKvQueryCollection::Impl {
       if (!known->has_value()) return {};
       base = &**known;
     }
-    std::optional<Row> now = reread(db, keyValue);
-    if (!now) return {};
+    bool gone = false;
+    std::optional<Row> now = reread(db, keyValue, &gone);
+    if (!now) {
+      if (gone && updating)
+        return KvFail(QStringLiteral("Il record è stato cancellato da un altro utente dopo che era stato letto:\n"
+                                     "le modifiche non sono state salvate. Annullare e aggiornare l'elenco."));
+      return {};
+    }
     QStringList changed;
     const QVariantMap titles = q->property(kKvFieldTitlesProperty).toMap();
     for (int f : compare)
@@ -839,7 +852,8 @@ struct TKvQueryCollection::Impl {
     if (loaded && conflict) {
       const QStringList& edited = statementsFor(TKvQueryProp::Update);
       const QList<int> compare = boundFields(kind == TKvQueryProp::Delete && edited.isEmpty() ? list : edited);
-      if (KvStatus same = checkUnchanged(db, *loaded, storedKey, compare, *conflict); !same) {
+      if (KvStatus same = checkUnchanged(db, *loaded, storedKey, compare, *conflict, kind == TKvQueryProp::Update);
+          !same) {
         db.rollback();
         return fail(same.error());
       }

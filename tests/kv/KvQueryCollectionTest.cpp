@@ -571,6 +571,16 @@ TEST_F(KvQueryCollectionTest, SaveOverAnotherClerksChangeIsRefusedAndTheRowReadA
     EXPECT_EQ(mine.FieldValue(QStringLiteral("SCRCDESCL")).toString(), QStringLiteral("Imballaggi riciclabili"));
     EXPECT_TRUE(KvOk(mine.Delete()));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM TCRC_CRITERICOMP WHERE ICRCID = 3")), 0);
+
+    // A row the other clerk deleted: the save would write nothing, so it is
+    // refused instead of looking saved.
+    ASSERT_TRUE(mine.Locate(QStringLiteral("ICRCID"), 2));
+    Exec(QStringLiteral("DELETE FROM TDEC_DETTCRITERI WHERE ICRCID = 2"));
+    Exec(QStringLiteral("DELETE FROM TCRC_CRITERICOMP WHERE ICRCID = 2"));
+    ASSERT_TRUE(mine.SetFieldValue(QStringLiteral("FCRCPESO"), 9));
+    const QString gone = mine.Post().error();
+    EXPECT_TRUE(gone.contains(QStringLiteral("cancellato da un altro utente"))) << gone.toStdString();
+    EXPECT_EQ(mine.GetState(), KvState::Edit);
   }
   QSqlDatabase::database(other, false).close();
   QSqlDatabase::removeDatabase(other);
