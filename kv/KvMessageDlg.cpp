@@ -1,5 +1,7 @@
 #include "KvMessageDlg.h"
 
+#include "KvLockConflict.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -42,7 +44,9 @@ void KvShowFailure(const KvFailure& failure, TMsgDlgType type) {
   if (failure.text.isEmpty() && failure.detail.isEmpty()) return;  // the user was told already
   QString text = failure.text;
   const QString detail = failure.detail.trimmed();
-  if (!detail.isEmpty() && !text.contains(detail)) text += (text.isEmpty() ? QString() : QStringLiteral("\n\n")) + detail;
+  // A lock conflict's engine text is for code that retries on it, not for the clerk.
+  if (!detail.isEmpty() && !text.contains(detail) && !KvIsLockConflict(detail))
+    text += (text.isEmpty() ? QString() : QStringLiteral("\n\n")) + detail;
   KvMessageDlg(text, type, mbOK);
 }
 

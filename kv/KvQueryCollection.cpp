@@ -5,6 +5,7 @@
 #include "KvConnection.h"
 #include "KvFieldTitles.h"
 #include "KvFilter.h"
+#include "KvLockConflict.h"
 #include "KvLostConnection.h"
 #include "KvSqlText.h"
 #include "KvNumberText.h"
@@ -891,6 +892,12 @@ struct TKvQueryCollection::Impl {
       row = saved;
       truncateFields(savedFields);
       if (why.isEmpty()) why = QStringLiteral("Operazione sul database non riuscita.");
+      // Another clerk's transaction writing the same row: said in Italian,
+      // with the engine's text kept as detail for code that retries on it.
+      if (KvIsLockConflict(why) && !KvIsConnectionLost(why)) {
+        lastError = KvLockConflictText();
+        return KvFail(lastError, why);
+      }
       return dbFail(db, why);
     }
     return {};

@@ -1,6 +1,7 @@
 #include "KvSql.h"
 
 #include "KvConnection.h"
+#include "KvLockConflict.h"
 #include "KvLostConnection.h"
 
 #include <QSqlError>
@@ -54,6 +55,7 @@ KvFailure Failure(const QSqlQuery& query) {
     }
     return KvFail(KvLostConnectionText(false), engine);
   }
+  if (KvIsLockConflict(engine)) return KvFail(KvLockConflictText(), engine);
   return KvFail(QStringLiteral("Operazione sul database non riuscita."), engine);
 }
 

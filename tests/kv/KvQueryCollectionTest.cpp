@@ -1,3 +1,4 @@
+#include "KvLockConflict.h"
 #include "KvMessageDlg.h"
 #include "KvTestResult.h"
 #include "KvQueryCollection.h"
@@ -6,6 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QSqlQuery>
+
+#include <chrono>
+#include <future>
+#include <thread>
+#include <utility>
 
 #include <memory>
 
@@ -584,6 +591,64 @@ TEST_F(KvQueryCollectionTest, SaveOverAnotherClerksChangeIsRefusedAndTheRowReadA
   }
   QSqlDatabase::database(other, false).close();
   QSqlDatabase::removeDatabase(other);
+}
+
+// Two saves of one row at the same moment: another clerk's transaction has
+// written the row and is still open when this save runs into it. The save
+// waits, then is refused in Italian; nothing is written, the row stays as
+// typed, and the engine's text is kept (not shown) for code that retries.
+TEST_F(KvQueryCollectionTest, SaveMeetingAnotherClerksOpenWriteIsRefusedInItalianAndKeepsTheTypedRow) {
+  const QString holder = QStringLiteral("kvtest-lock-holder");
+  std::promise<void> locked, posting;
+  std::future<void> postingStarted = posting.get_future();
+  std::thread other([&, target = target] {
+    {
+      QSqlDatabase db;
+      if (KvOk(KvOpenNamedConnection(holder, target))) db = QSqlDatabase::database(holder, false);
+      if (db.isOpen() && db.transaction())
+        QSqlQuery(db).exec(QStringLiteral("UPDATE TCRC_CRITERICOMP SET FCRCPESO = 5 WHERE ICRCID = 1"));
+      locked.set_value();
+      // Kept open until this save is on its way into the locked row.
+      postingStarted.wait_for(std::chrono::seconds(30));
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      db.commit();
+      db.close();
+    }
+    QSqlDatabase::removeDatabase(holder);
+  });
+  locked.get_future().wait();
+
+  TKvQueryCollection mine;
+  openCriteria(mine);
+  mine.SQLUpdate() << QStringLiteral("UPDATE TCRC_CRITERICOMP SET FCRCPESO = :FCRCPESO WHERE ICRCID = :KVCURRID");
+  bool told = false;
+  mine.KvBeforeExec = [&](TKvQueryProp&) {
+    if (!std::exchange(told, true)) posting.set_value();
+  };
+  ASSERT_TRUE(mine.Locate(QStringLiteral("ICRCID"), 1));
+  ASSERT_TRUE(mine.SetFieldValue(QStringLiteral("FCRCPESO"), 7));
+  const KvStatus refused = mine.Post();
+  if (!told) posting.set_value();
+  other.join();
+
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), KvLockConflictText());
+  EXPECT_TRUE(KvIsLockConflict(refused.detail())) << refused.detail().toStdString();
+  EXPECT_EQ(mine.GetState(), KvState::Edit);
+  EXPECT_EQ(mine.FieldValue(QStringLiteral("FCRCPESO")).toInt(), 7);
+  EXPECT_EQ(Scalar(QStringLiteral("SELECT FCRCPESO FROM TCRC_CRITERICOMP WHERE ICRCID = 1")).toInt(), 5);
+
+  // The clerk reads the Italian text only.
+  KvMessageScript::Begin();
+  KvShowFailure(refused.failure());
+  const QStringList shown = KvMessageScript::Texts();
+  KvMessageScript::End();
+  ASSERT_EQ(shown.size(), 1);
+  EXPECT_EQ(shown.first(), KvLockConflictText());
+
+  // Saved again once the other clerk is done: that clerk's value is named.
+  const QString changed = mine.Post().error();
+  EXPECT_TRUE(changed.contains(QStringLiteral("FCRCPESO: da «3» a «5»"))) << changed.toStdString();
 }
 
 }  // namespace
