@@ -4,6 +4,7 @@
 #include "KvSql.h"
 #include "KvTestResult.h"
 #include "KvTransaction.h"
+#include "PuxPrivateServer.h"
 #include "PuxTestDb.h"
 
 #include <gtest/gtest.h>
@@ -16,42 +17,12 @@
 
 namespace {
 
-// A private loopback server this test may stop and start again by its PID
-// (the shared test server keeps running for the other tests).
-class PrivateServer {
- public:
-  PrivateServer() {
-    QString out;
-    if (!run(QStringLiteral("start"), &out)) return;
-    const QRegularExpressionMatch m =
-        QRegularExpression(QStringLiteral("PUX_TEST_SERVER=(\\S+) PUX_TEST_SERVER_DIR=(\\S+)")).match(out);
-    if (!m.hasMatch()) return;
-    target.database = m.captured(1) + QLatin1Char(':') + m.captured(2) + QStringLiteral("/fault.fdb");
-    target.password = QStringLiteral("masterkey");
-  }
-  ~PrivateServer() { run(QStringLiteral("stop")); }
-  bool Stop() { return run(QStringLiteral("stop")); }
-  bool Restart() { return run(QStringLiteral("restart")); }
-
-  KvDatabaseTarget target;
-
- private:
-  bool run(const QString& what, QString* out = nullptr) {
-    QProcess p;
-    p.start(QStringLiteral("bash"), {QStringLiteral(PUX_FBSERVER_SCRIPT), what, m_dir.path()});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) return false;
-    if (out) *out = QString::fromUtf8(p.readAllStandardOutput());
-    return true;
-  }
-  QTemporaryDir m_dir;
-};
-
 // The server stopped in the middle of a save: nothing of it is written, the
 // clerk is told in Italian, and the same program saves again once the
 // server is back.
 TEST(KvLostConnection, ServerStoppedInTheMiddleOfASaveWritesNothingAndTheProgramGoesOn) {
   if (!PuxTestDb::ServerMode()) GTEST_SKIP() << "needs the Firebird server";
-  PrivateServer server;
+  PuxPrivateServer server;
   ASSERT_FALSE(server.target.database.isEmpty()) << "the private server did not start";
   ASSERT_TRUE(KvOk(KvCreateDatabase(server.target)));
   const QString name = QStringLiteral("kvtest-fault");

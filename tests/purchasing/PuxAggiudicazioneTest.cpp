@@ -1,8 +1,10 @@
+#include "DbSchema.h"
 #include "KvConnection.h"
 #include "KvSql.h"
 #include "KvTransaction.h"
 #include "PuxComandoAggiudica.h"
 #include "PuxFinestre.h"
+#include "PuxPrivateServer.h"
 #include "PuxRigaComando.h"
 #include "PuxTestDb.h"
 #include "PuxUAcquisti.h"
@@ -516,6 +518,63 @@ TEST_F(Aggiudicazione, AnErrorWhileWritingLeavesEveryEarlierMarkAsItWas) {
   Exec(QStringLiteral("DROP TRIGGER TOFFART_PROVA"));
   ASSERT_TRUE(CalcolaProspetto(AggiudicaPerArticolo, 7).ok());
   EXPECT_EQ(Vincitori(7), righe);
+}
+
+// The server stopped in the middle of the award (while the wait window
+// shows its progress): no mark is written, the clerk is told in Italian, and
+// the same program awards once the server is back.
+TEST_F(Aggiudicazione, AServerStoppedDuringTheAwardWritesNoMarkAndTheAwardRunsOnceItIsBack) {
+  if (!PuxTestDb::ServerMode()) GTEST_SKIP() << "needs the Firebird server";
+  PuxPrivateServer server;
+  ASSERT_FALSE(server.target.database.isEmpty()) << "the private server did not start";
+  ASSERT_TRUE(DbSchema::Create(server.target, false).ok());
+  TdmKvConnection::CloseConnection();
+  ASSERT_TRUE(TdmKvConnection::OpenConnection(server.target).ok());
+
+  Procedura(7, false, 0);
+  const int alfa = Offerta(7, 1), beta = Offerta(7, 5);
+  QList<int> economiche, care;
+  for (int art : {11, 12, 13}) {
+    const int richiesta = Richiesta(7, art);
+    economiche << Prezzo(alfa, richiesta, "10");
+    care << Prezzo(beta, richiesta, "20");
+  }
+  for (int r : care) Lotto(QStringLiteral("UPDATE TOFFART SET IOFFARTMARCATO = 1 WHERE IOFFARTID = %1").arg(r));
+  Scrivi();
+
+  bool fermato = false;
+  QTimer guarda;
+  QObject::connect(&guarda, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* wait = qobject_cast<TfmKvWait*>(w); wait && wait->isVisible() && wait->ProgressVisible() && !fermato)
+        fermato = server.Stop();
+  });
+  guarda.start(0);
+  const KvResult<PuxAggiudicazione> interrotta = CalcolaProspetto(AggiudicaPrezzoMinimo, 7);
+  guarda.stop();
+  ASSERT_TRUE(fermato);
+  ASSERT_FALSE(interrotta.ok());
+  EXPECT_TRUE(interrotta.error().startsWith(QStringLiteral("La connessione al database è stata interrotta")))
+      << interrotta.error().toStdString();
+
+  ASSERT_TRUE(server.Restart());
+  // Read through the framework, which attaches again.
+  const KvResult<QVariant> marcate =
+      KvSql::Scalar(QStringLiteral("SELECT LIST(IOFFARTID || '=' || COALESCE(IOFFARTMARCATO, 0), ',') FROM "
+                                   "(SELECT IOFFARTID, IOFFARTMARCATO FROM TOFFART ORDER BY IOFFARTID)"));
+  ASSERT_TRUE(marcate.ok()) << marcate.error().toStdString();
+  QStringList prima;
+  for (int r : economiche) prima << QStringLiteral("%1=0").arg(r);
+  for (int r : care) prima << QStringLiteral("%1=1").arg(r);
+  prima.sort();
+  QStringList lette = marcate->toString().split(QLatin1Char(','));
+  lette.sort();
+  EXPECT_EQ(lette, prima) << "the earlier marks stay as they were";
+
+  ASSERT_TRUE(CalcolaProspetto(AggiudicaPrezzoMinimo, 7).ok());
+  EXPECT_EQ(Vincitori(7), economiche);
+  TdmKvConnection::CloseConnection();
+  ASSERT_TRUE(TdmKvConnection::OpenConnection(target).ok());
 }
 
 // More rows than one written block: 250 articles, each won by the cheaper
