@@ -14,54 +14,12 @@
 
 #include <cstdio>
 
-namespace {
-
-using BenchSupport::exec;
-
-bool dati(int articoli, int fornitori) {
-  bool ok = exec(QStringLiteral(
-      "INSERT INTO TUNM_UNITAMISURA (IUNMID, SUNMCOD, SUNMDESCS, FUNMFATTOREPROP) VALUES (1, 'PZ', 'Pezzi', 1)"));
-  ok = ok && exec(QStringLiteral("INSERT INTO TCRC_CRITERICOMP (ICRCID, SCRCDESCS, SCRCDESCL, FCRCPESO, ILOCKED) "
-                                 "VALUES (1, 'OEPV', 'Qualita e prezzo', 2, 1)"));
-  ok = ok && exec(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 5) DO BEGIN "
-                                 "INSERT INTO TDEC_DETTCRITERI (IDECID, ICRCID, SDECDESCS, SDECDESCL, FDECPESO) VALUES "
-                                 "(:I, 1, 'D' || :I, 'Dettaglio ' || :I, :I); I = I + 1; END END"));
-  ok = ok && exec(QStringLiteral("INSERT INTO TPRE_PREVENTIVI (IPREID, IDWGID, IPREESERCIZIOFIN, SPRECOD, DPREDATA, "
-                                 "SPREDESCS, ICRCID, LOFFTIPOCOMP) VALUES (1, 1, 2026, '00001', '2026-03-01', "
-                                 "'Procedura grande', 1, 0)"));
-  ok = ok && exec(QStringLiteral(
-                      "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= %1) DO BEGIN "
-                      "INSERT INTO TART_ARTICOLI (IARTID, SARTCOD, SARTDESCS) VALUES (:I, LPAD(:I, 7, '0'), "
-                      "'Articolo ' || :I); "
-                      "INSERT INTO TGIA_GIACENZE (IGIAID, IARTID, IDWGID, IGIAESERCIZIOFIN, IUNMID) VALUES (:I, :I, 1, "
-                      "2026, 1); "
-                      "INSERT INTO TPREART (IPREARTID, IPREID, IARTID, FPREARTQUANTITA, FPREARTQTAFINALE) VALUES (:I, "
-                      "1, :I, 10, 10); I = I + 1; END END")
-                      .arg(articoli));
-  ok = ok && exec(QStringLiteral(
-                      "EXECUTE BLOCK AS DECLARE B INTEGER = 1; DECLARE A INTEGER; DECLARE R INTEGER = 0; "
-                      "DECLARE D INTEGER; DECLARE P INTEGER = 0; BEGIN WHILE (B <= %2) DO BEGIN "
-                      "INSERT INTO TBEN_BENEFICIARI (IBENID, SBENRAGSOC) VALUES (:B, 'Fornitore ' || :B); "
-                      "INSERT INTO TPREBEN (IPREBENID, IPREID, IBENID) VALUES (:B, 1, :B); "
-                      "INSERT INTO TOFF_OFFERTE (IOFFID, IPREBENID, DOFFDATA, FOFFIMPORTO, IDWGID, IOFFESERCIZIOFIN) "
-                      "VALUES (:B, :B, '2026-03-05', 1000, 1, 2026); A = 1; WHILE (A <= %1) DO BEGIN R = R + 1; "
-                      "INSERT INTO TOFFART (IOFFARTID, IPREARTID, IOFFID, FOFFARTIMPORTO) VALUES (:R, :A, :B, "
-                      "10 + MOD(:A * 7 + :B * 13, 50) / 10.0); D = 1; WHILE (D <= 5) DO BEGIN P = P + 1; "
-                      "INSERT INTO TPTO_PUNTIOFFERTA (IPTOID, IOFFID, IDECID, IOFFARTID, FPTOPUNTEGGIO) VALUES (:P, :B, "
-                      ":D, :R, MOD(:A + :B + :D, 11)); D = D + 1; END A = A + 1; END B = B + 1; END END")
-                      .arg(articoli)
-                      .arg(fornitori));
-  return ok;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const int articoli = argc > 1 ? std::atoi(argv[1]) : 200;
   const int fornitori = argc > 2 ? std::atoi(argv[2]) : 20;
   QTemporaryDir dir;
-  if (!BenchSupport::openScratchDatabase(dir.path()) || !dati(articoli, fornitori)) return 1;
+  if (!BenchSupport::openScratchDatabase(dir.path()) || !BenchSupport::proceduraGrande(articoli, fornitori)) return 1;
   Contesto.DwgId = 1;
   Contesto.EsercizioFin = 2026;
   Contesto.Decimali = 0;
