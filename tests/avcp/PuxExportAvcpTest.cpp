@@ -1,3 +1,4 @@
+#include "AvcpSchemaCheck.h"
 #include "PuxAvcpComando.h"
 #include "PuxContesto.h"
 #include "PuxFWExportAVCP.h"
@@ -26,7 +27,6 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
-#include <libxml/xmlschemas.h>
 #include <pugixml.hpp>
 
 using namespace PuxExportAvcp;
@@ -35,24 +35,6 @@ namespace {
 
 QString qs(const char* utf8) { return QString::fromUtf8(utf8); }
 
-// The schema's complaints about a file; empty when it is valid.
-std::string schemaErrors(const QString& file, const char* schemaFile = "datasetAppaltiL190.xsd") {
-  const QByteArray xsd = QDir(QStringLiteral(PUX_AVCP_XSD_DIR)).filePath(QString::fromLatin1(schemaFile)).toUtf8();
-  std::string errors;
-  xmlSchemaParserCtxtPtr parser = xmlSchemaNewParserCtxt(xsd.constData());
-  xmlSchemaPtr schema = xmlSchemaParse(parser);
-  xmlSchemaFreeParserCtxt(parser);
-  if (!schema) return "the schema does not load";
-  xmlSchemaValidCtxtPtr valid = xmlSchemaNewValidCtxt(schema);
-  xmlSchemaSetValidStructuredErrors(
-      valid, [](void* out, auto* e) { static_cast<std::string*>(out)->append(e->message ? e->message : "?"); },
-      &errors);
-  const int rc = xmlSchemaValidateFile(valid, file.toUtf8().constData(), 0);
-  xmlSchemaFreeValidCtxt(valid);
-  xmlSchemaFree(schema);
-  if (rc != 0 && errors.empty()) errors = "invalid (" + std::to_string(rc) + ")";
-  return errors;
-}
 
 // "cig|amount|paid|participants|awardees|start|end" for every lotto of a file.
 QStringList lotti(const QString& file) {
@@ -190,7 +172,7 @@ TEST_F(ExportAvcp, TheDemoYearIsWrittenValidWithItsValuesAndFirstPublicationDate
   QStringList visti;
   const EsitoXml esito = EsportaXml(intestazione(), propri, partecipanti(filtro2025()), file, risposte(visti));
   ASSERT_EQ(esito.stato, EsitoXml::Scritto) << esito.log.join('\n').toStdString() << esito.errore.toStdString();
-  EXPECT_EQ(schemaErrors(file), "");
+  EXPECT_EQ(AvcpSchemaErrors(file), "");
   const QStringList l = lotti(file);
   ASSERT_EQ(l.size(), 8);
   // Contract 4: an awardee, two participants only, the first of them with
@@ -328,7 +310,7 @@ TEST_F(ExportAvcp, QualityWarningsAreLoggedWithoutBlockingTheExport) {
   QStringList visti;
   const EsitoXml esito = EsportaXml(intestazione(), contratti, partecipanti(filtro2025()), file, risposte(visti));
   ASSERT_EQ(esito.stato, EsitoXml::Scritto) << esito.log.join('\n').toStdString();
-  EXPECT_EQ(schemaErrors(file), "");
+  EXPECT_EQ(AvcpSchemaErrors(file), "");
   const QStringList avvisi = esito.log.filter(QStringLiteral("Avviso: "));
   const auto una = [&](const QString& parte) {
     EXPECT_EQ(avvisi.filter(parte).size(), 1) << parte.toStdString() << "\n" << avvisi.join('\n').toStdString();
@@ -408,7 +390,7 @@ TEST_F(ExportAvcp, TheSizeLimitAcceptsExactly5MiBAndOffersToSplitBeyond) {
   ASSERT_EQ(diviso.stato, EsitoXml::Diviso) << diviso.errore.toStdString();
   ASSERT_GE(diviso.file.size(), 3);
   EXPECT_EQ(QFileInfo(diviso.file.first()).absoluteFilePath(), QFileInfo(file).absoluteFilePath());
-  EXPECT_EQ(schemaErrors(diviso.file.first(), "datasetIndiceAppaltiL190.xsd"), "");
+  EXPECT_EQ(AvcpSchemaErrors(diviso.file.first(), "datasetIndiceAppaltiL190.xsd"), "");
   pugi::xml_document indice;
   ASSERT_TRUE(indice.load_file(file.toUtf8().constData()));
   QStringList link, cig;
@@ -419,7 +401,7 @@ TEST_F(ExportAvcp, TheSizeLimitAcceptsExactly5MiBAndOffersToSplitBeyond) {
     const QString parte = diviso.file.at(i);
     SCOPED_TRACE(parte.toStdString());
     EXPECT_LE(QFileInfo(parte).size(), kDimensioneMassima);
-    EXPECT_EQ(schemaErrors(parte), "");
+    EXPECT_EQ(AvcpSchemaErrors(parte), "");
     attesi << QStringLiteral("https://www.scuola.example.it/avcp/") + QFileInfo(parte).fileName();
     for (const QString& l : lotti(parte)) cig << l.section(QLatin1Char('|'), 0, 0);
   }
@@ -507,7 +489,7 @@ TEST_F(ExportAvcp, CommandLineExportsWithTheWizardsChecksAndExitCodes) {
                         &errore);
   ASSERT_TRUE(KvOk(TdmKvConnection::OpenConnection(target)));
   EXPECT_EQ(rc, 0) << errore.toStdString();
-  EXPECT_EQ(schemaErrors(file), "");
+  EXPECT_EQ(AvcpSchemaErrors(file), "");
   EXPECT_EQ(lotti(file).size(), 1);
 
   // An error of the data: the log's lines on the error stream, exit 1.
@@ -615,7 +597,7 @@ TEST_F(ExportAvcpWizard, XmlExportWritesTheFileOpensTheFolderAndStaysOpenOnError
   KvMessageScript::Clear();
   EXPECT_TRUE(w.Finish());
   const QString file = FileExport(QStringLiteral("2025"), QStringLiteral("xml"));
-  EXPECT_EQ(schemaErrors(file), "");
+  EXPECT_EQ(AvcpSchemaErrors(file), "");
   EXPECT_EQ(lotti(file).size(), 9);
   EXPECT_EQ(KvMessageScript::Texts().last(), qs("Esportazione conclusa correttamente."));
   EXPECT_EQ(aperti, QStringList{QDir::cleanPath(CartellaExport())});

@@ -1,3 +1,4 @@
+#include "AvcpSchemaCheck.h"
 #include "PuxUxmlLegge190.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,6 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <libxml/xmlschemas.h>
 #include <pugixml.hpp>
 
 #include <sys/resource.h>
@@ -21,27 +21,6 @@ namespace {
 
 QString qs(const char* utf8) { return QString::fromUtf8(utf8); }
 
-// The schema's complaints about a file; empty when it is valid.
-std::string schemaErrors(const QString& file) {
-  const QByteArray xsd = QDir(QStringLiteral(PUX_AVCP_XSD_DIR)).filePath(QStringLiteral("datasetAppaltiL190.xsd")).toUtf8();
-  std::string errors;
-  xmlSchemaParserCtxtPtr parser = xmlSchemaNewParserCtxt(xsd.constData());
-  xmlSchemaPtr schema = xmlSchemaParse(parser);
-  xmlSchemaFreeParserCtxt(parser);
-  if (!schema) return "the schema does not load";
-  xmlSchemaValidCtxtPtr valid = xmlSchemaNewValidCtxt(schema);
-  xmlSchemaSetValidStructuredErrors(
-      valid,
-      [](void* out, auto* e) {  // the error is const from libxml2 2.12 on
-        static_cast<std::string*>(out)->append(e->message ? e->message : "?");
-      },
-      &errors);
-  const int rc = xmlSchemaValidateFile(valid, file.toUtf8().constData(), 0);
-  xmlSchemaFreeValidCtxt(valid);
-  xmlSchemaFree(schema);
-  if (rc != 0 && errors.empty()) errors = "invalid (" + std::to_string(rc) + ")";
-  return errors;
-}
 
 // Every element of a file as "path=text" in file order, as an independent
 // reader sees it.
@@ -204,7 +183,7 @@ TEST(PuxXmlLegge190, FixturePublicationValidatesAndHoldsEveryValue) {
   const QString file = dir.filePath(QStringLiteral("avcp2024.xml"));
   ASSERT_TRUE(fixture()->Salva(file).ok());
 
-  EXPECT_EQ(schemaErrors(file), "");
+  EXPECT_EQ(AvcpSchemaErrors(file), "");
   EXPECT_EQ(elements(file), kFixtureElements);
 
   QFile f(file);
@@ -243,7 +222,7 @@ TEST(PuxXmlLegge190, ValidationCatchesAValueWrongForTheSchema) {
     auto doc = fixture();
     c.spoil(doc->Pubblicazione().Data().Lotto()[0]);
     ASSERT_TRUE(doc->Salva(file).ok());
-    EXPECT_NE(schemaErrors(file), "");
+    EXPECT_NE(AvcpSchemaErrors(file), "");
   }
 }
 
@@ -268,7 +247,7 @@ TEST(PuxXmlLegge190, ElementsFollowTheSchemaOrderAndEmptyPartsStay) {
   QTemporaryDir dir;
   const QString empty = dir.filePath(QStringLiteral("vuota.xml"));
   ASSERT_TRUE(doc->Salva(empty).ok());
-  EXPECT_EQ(schemaErrors(empty), "");
+  EXPECT_EQ(AvcpSchemaErrors(empty), "");
   EXPECT_EQ(elements(empty).at(1), "/legge190:pubblicazione/metadata=");
   EXPECT_EQ(elements(empty).back(), "/legge190:pubblicazione/data=");
 
@@ -297,7 +276,7 @@ TEST(PuxXmlLegge190, ElementsFollowTheSchemaOrderAndEmptyPartsStay) {
 
   const QString one = dir.filePath(QStringLiteral("uno.xml"));
   ASSERT_TRUE(doc->Salva(one).ok());
-  EXPECT_EQ(schemaErrors(one), "");
+  EXPECT_EQ(AvcpSchemaErrors(one), "");
   const std::vector<std::string> all = elements(one);
   const std::vector<std::string> lotto(all.begin() + 11, all.end());
   EXPECT_EQ(lotto, (std::vector<std::string>{
@@ -354,7 +333,7 @@ TEST(PuxXmlLegge190, CharactersAnXmlFileCannotHoldAreDropped) {
   QTemporaryDir dir;
   const QString file = dir.filePath(QStringLiteral("avcp.xml"));
   ASSERT_TRUE(doc->Salva(file).ok());
-  EXPECT_EQ(schemaErrors(file), "");
+  EXPECT_EQ(AvcpSchemaErrors(file), "");
 }
 
 // A save that cannot be completed says so and leaves what was there: no
@@ -403,5 +382,5 @@ TEST(PuxXmlLegge190, AFailedSaveLeavesThePreviousFile) {
 
   // With room, the file is replaced whole.
   ASSERT_TRUE(doc->Salva(file).ok());
-  EXPECT_EQ(schemaErrors(file), "");
+  EXPECT_EQ(AvcpSchemaErrors(file), "");
 }

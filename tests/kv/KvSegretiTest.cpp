@@ -1,4 +1,5 @@
 #include "KvSegreti.h"
+#include "PuxScopedEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -7,22 +8,7 @@
 
 namespace {
 
-class Env {
- public:
-  Env(const char* name, const QString& value) : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name)) {
-    if (value.isNull()) qunsetenv(name);
-    else qputenv(name, value.toUtf8());
-  }
-  ~Env() {
-    if (m_had) qputenv(m_name, m_old);
-    else qunsetenv(m_name);
-  }
-
- private:
-  const char* m_name;
-  bool m_had;
-  QByteArray m_old;
-};
+using Env = PuxScopedEnv;
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 // started and stopped by each test), and a fresh installation root.
 
 #include "KvResult.h"
+#include "PuxScopedEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -95,22 +96,7 @@ inline QString pythonWithAiosmtpd() {
   return QString();
 }
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const QString& value) : m_name(name), m_had(qEnvironmentVariableIsSet(name)) {
-    m_old = qgetenv(name);
-    qputenv(name, value.toUtf8());
-  }
-  ~ScopedEnv() {
-    if (m_had) qputenv(m_name, m_old);
-    else qunsetenv(m_name);
-  }
-
- private:
-  const char* m_name;
-  bool m_had;
-  QByteArray m_old;
-};
+using ScopedEnv = PuxScopedEnv;
 
 // A fresh installation root and settings folder for every test.
 class MailFixture {
