@@ -33,11 +33,7 @@ void contesto(const QHash<QString, QString>& parametri) {
   if (parametri.contains(QStringLiteral("ESERCIZIO")))
     Contesto.EsercizioFin = parametri.value(QStringLiteral("ESERCIZIO")).toInt();
   PuxCalcolaDateEsercizio();
-  Contesto.FenAnno = Contesto.EsercizioFin;
-  Contesto.FenDwgId = Contesto.DwgId;
-  const FenDateEsercizio fen = LeggiDateEsercizio(Contesto.FenAnno, Contesto.FenDwgId);
-  Contesto.FenInizio = fen.inizio;
-  Contesto.FenFine = fen.fine;
+  PuxFissaAnnoFen();
 }
 
 }  // namespace

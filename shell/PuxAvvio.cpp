@@ -120,3 +120,10 @@ void PuxCalcolaDateEsercizio() {
   Contesto.InizioEsercizio = d.inizio;
   Contesto.FineEsercizio = d.fine;
 }
+
+void PuxFissaAnnoFen() {
+  Contesto.FenAnno = Contesto.EsercizioFin;
+  Contesto.FenDwgId = Contesto.DwgId;
+  Contesto.FenInizio = Contesto.InizioEsercizio;
+  Contesto.FenFine = Contesto.FineEsercizio;
+}

@@ -39,3 +39,6 @@ QString PuxControllaCartelle();
 // computes the year's range.
 void PuxLeggiContesto();
 void PuxCalcolaDateEsercizio();
+// Takes the working institute and year, with the range just computed, as the
+// year of the codes archive and its prints.
+void PuxFissaAnnoFen();

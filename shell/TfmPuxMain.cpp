@@ -201,11 +201,7 @@ void TfmPuxMain::OnFirstActivation() {
   if (!KvReport(PuxCorrezioniAvvio(&avvisi))) return;
   if (!avvisi.isEmpty()) KvMessageDlg(avvisi.join(QLatin1Char('\n')), TMsgDlgType::mtWarning, mbOK);
   PuxCalcolaDateEsercizio();
-  Contesto.FenAnno = Contesto.EsercizioFin;
-  Contesto.FenDwgId = Contesto.DwgId;
-  const FenDateEsercizio fen = LeggiDateEsercizio(Contesto.FenAnno, Contesto.FenDwgId);
-  Contesto.FenInizio = fen.inizio;
-  Contesto.FenFine = fen.fine;
+  PuxFissaAnnoFen();
   RefreshPanels();
   // The print modules, ready for the first print.
   if (PuxServizi.PreparaStampe) PuxServizi.PreparaStampe();

@@ -98,6 +98,17 @@ inline QString pythonWithAiosmtpd() {
 
 using ScopedEnv = PuxScopedEnv;
 
+// A stand-in for the desktop's mail program in folder bin (put it first on
+// PATH): it writes the arguments it was handed, one a line, to record.
+inline bool WriteMailProgram(const QString& bin, const QString& record) {
+  QFile tool(bin + QStringLiteral("/xdg-email"));
+  if (!tool.open(QIODevice::WriteOnly)) return false;
+  tool.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1.tmp'\nmv '%1.tmp' '%1'\n")
+                 .arg(record)
+                 .toUtf8());
+  return tool.setPermissions(tool.permissions() | QFileDevice::ExeOwner);
+}
+
 // A fresh installation root and settings folder for every test.
 class MailFixture {
  public:

@@ -358,14 +358,7 @@ TEST(PuxCMail, MailProgramGetsTheMessageWithItsAttachment) {
   const QString bin = fx.dir.path() + QStringLiteral("/bin");
   QDir().mkpath(bin);
   const QString record = fx.dir.path() + QStringLiteral("/handed.txt");
-  {
-    QFile tool(bin + QStringLiteral("/xdg-email"));
-    ASSERT_TRUE(tool.open(QIODevice::WriteOnly));
-    tool.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1.tmp'\nmv '%1.tmp' '%1'\n")
-                   .arg(record)
-                   .toUtf8());
-    tool.setPermissions(tool.permissions() | QFileDevice::ExeOwner);
-  }
+  ASSERT_TRUE(WriteMailProgram(bin, record));
   const QString attachment = fx.dir.path() + QStringLiteral("/Richiesta è.pdf");
   QFile(attachment).open(QIODevice::WriteOnly);
   ScopedEnv path("PATH", bin + QStringLiteral(":") + qEnvironmentVariable("PATH"));

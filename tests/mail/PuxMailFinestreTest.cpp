@@ -464,14 +464,7 @@ TEST_F(MailPreventivi, WithTheMailProgramRouteTheRequestIsHandedOverWithTheFirst
   const QString bin = fx->dir.filePath(QStringLiteral("bin"));
   QDir().mkpath(bin);
   const QString record = fx->dir.filePath(QStringLiteral("handed.txt"));
-  {
-    QFile tool(bin + QStringLiteral("/xdg-email"));
-    ASSERT_TRUE(tool.open(QIODevice::WriteOnly));
-    tool.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1.tmp'\nmv '%1.tmp' '%1'\n")
-                   .arg(record)
-                   .toUtf8());
-    tool.setPermissions(tool.permissions() | QFileDevice::ExeOwner);
-  }
+  ASSERT_TRUE(WriteMailProgram(bin, record));
   ScopedEnv path("PATH", bin + QStringLiteral(":") + qEnvironmentVariable("PATH"));
   KvDialogScript::Next<TfmMailSceltaFornitore>([](TfmMailSceltaFornitore& d) {
     Select(d.lsFornitori, QStringLiteral("Cartoleria Estense S.r.l."));
